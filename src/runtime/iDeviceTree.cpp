@@ -1,0 +1,8 @@
+#include "runtime/iDeviceTree.h"
+
+#include "runtime/RuntimeLibrary.h"
+
+iDeviceTree *iDeviceTree::getDeviceTree() {
+    const zu::runtime::RuntimeFunctions *runtime = zu::runtime::boundRuntime();
+    return runtime != nullptr ? runtime->getDeviceTree() : nullptr;
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "runtime/RuntimeMemory.h"
 
@@ -40,5 +41,24 @@ struct RuntimeAllocated {
     static void *operator new(size_t bytes) { return runtimeAllocate(bytes); }
     static void operator delete(void *block) noexcept { runtimeFree(block); }
 };
+
+// One object in runtime memory, for heap objects that are not component objects (containers
+// handed to an enumerator, for instance). Free it with deleteRuntimeObject.
+template <class T, class... Args> T *newRuntimeObject(Args &&...args) {
+    void *block = runtimeAllocate(sizeof(T));
+    try {
+        return new (block) T(std::forward<Args>(args)...);
+    } catch (...) {
+        runtimeFree(block);
+        throw;
+    }
+}
+
+template <class T> void deleteRuntimeObject(T *object) noexcept {
+    if (object == nullptr)
+        return;
+    object->~T();
+    runtimeFree(object);
+}
 
 } // namespace zu::com

@@ -1,0 +1,83 @@
+// The property bag handed to the host: typed values keyed by 32-bit tags, the set of tags
+// written since the last ClearChanges, and a lock the host may hold across calls.
+#pragma once
+
+#include <winapi.h>
+
+#include "brindle/CzuCS.h"
+#include "com/CZUComObject.h"
+#include "com/CZUComObjectRoot.h"
+#include "com/InterfaceTable.h"
+#include "kxsys/kxSysInterfaces.h"
+#include "propertybag/PropertyValueMap.h"
+
+namespace zu::propertybag {
+
+using namespace ::zu::com; // the component framework's class templates
+
+class CkxDynamicPropertyBag : public IkxSysPropertyBag4,
+                              public virtual CZUComObjectRootEx<CZUComMultiThreadModelNoCS> {
+public:
+    using Interfaces = InterfaceList<Answers<IkxSysPropertyBag4>, Answers<IkxSysPropertyBag3, IkxSysPropertyBag4>,
+                                     Answers<IkxSysPropertyBag2, IkxSysPropertyBag4>,
+                                     Answers<IkxSysPropertyBag, IkxSysPropertyBag4>>;
+
+    CkxDynamicPropertyBag() = default; // throws std::bad_alloc when the lock cannot be made
+    virtual ~CkxDynamicPropertyBag();
+
+    // IkxSysPropertyBag
+    HRESULT STDMETHODCALLTYPE EnumTags(IkxSysEnumPropertyTag **out) override;
+    HRESULT STDMETHODCALLTYPE HasTag(ULONG tag) override;
+    HRESULT STDMETHODCALLTYPE GetType(ULONG tag, ULONG *type) override;
+    HRESULT STDMETHODCALLTYPE Remove(ULONG tag) override;
+    HRESULT STDMETHODCALLTYPE Clear() override;
+    HRESULT STDMETHODCALLTYPE SetBool(ULONG tag, BOOL value) override;
+    HRESULT STDMETHODCALLTYPE SetLong(ULONG tag, LONG value) override;
+    HRESULT STDMETHODCALLTYPE SetULong(ULONG tag, ULONG value) override;
+    HRESULT STDMETHODCALLTYPE SetDouble(ULONG tag, double value) override;
+    HRESULT STDMETHODCALLTYPE SetGUID(ULONG tag, GUID value) override;
+    HRESULT STDMETHODCALLTYPE SetString(ULONG tag, LPCOLESTR value) override;
+    HRESULT STDMETHODCALLTYPE SetDateTime(ULONG tag, const DateTimeFields *value) override;
+    HRESULT STDMETHODCALLTYPE GetBool(ULONG tag, BOOL *value) override;
+    HRESULT STDMETHODCALLTYPE GetLong(ULONG tag, LONG *value) override;
+    HRESULT STDMETHODCALLTYPE GetULong(ULONG tag, ULONG *value) override;
+    HRESULT STDMETHODCALLTYPE GetDouble(ULONG tag, double *value) override;
+    HRESULT STDMETHODCALLTYPE GetGUID(ULONG tag, GUID *value) override;
+    HRESULT STDMETHODCALLTYPE GetString(ULONG tag, BSTR *value) override;
+    HRESULT STDMETHODCALLTYPE GetDateTime(ULONG tag, DateTimeFields *value) override;
+    // IkxSysPropertyBag2
+    HRESULT STDMETHODCALLTYPE Clone(IkxSysPropertyBag **out) override;
+    HRESULT STDMETHODCALLTYPE ClearChanges() override;
+    HRESULT STDMETHODCALLTYPE EnumChangedTags(IkxSysEnumPropertyTag **out) override;
+    // IkxSysPropertyBag3
+    HRESULT STDMETHODCALLTYPE GetTimestamp(ULONG tag, kxSysAttrTimestampUTC *value) override;
+    HRESULT STDMETHODCALLTYPE SetTimestamp(ULONG tag, const kxSysAttrTimestampUTC *value) override;
+    // IkxSysPropertyBag4
+    HRESULT STDMETHODCALLTYPE Lock() override;
+    HRESULT STDMETHODCALLTYPE Unlock() override;
+    HRESULT STDMETHODCALLTYPE ClearChanged(ULONG tag, BOOL *othersStillChanged) override;
+    HRESULT STDMETHODCALLTYPE MarkChanged(ULONG tag) override;
+
+    // Replaces this bag's contents and change set by those of any bag, read through its
+    // interfaces only. On failure the values copied so far stay.
+    HRESULT CopyFrom(IkxSysPropertyBag *source);
+
+private:
+    template <class T> HRESULT store(ULONG tag, T &prepared);
+    template <class T, class Read> HRESULT read(ULONG tag, Read &&readPayload);
+    HRESULT enumerate(bool changedOnly, IkxSysEnumPropertyTag **out);
+    void copyValuesInto(CkxDynamicPropertyBag &target) const;
+    void copyTagsFrom(IkxSysPropertyBag *source, IkxSysPropertyBag3 *precise);
+    void copyValueFrom(IkxSysPropertyBag *source, IkxSysPropertyBag3 *precise, ULONG tag);
+    void replaceChangeSet(TagSet &changed);
+
+    mutable Brindle::CzuCS lock_;
+    ValueMap values_;
+    TagSet changed_;
+    LONG holdCount_ = 0;
+};
+
+// A new empty bag carrying one reference; throws E_OUTOFMEMORY (as a thrown HRESULT).
+CZUComObject<CkxDynamicPropertyBag> *createBag();
+
+} // namespace zu::propertybag

@@ -1,0 +1,20 @@
+#include "com/CkxSysEnumItemNamesSTL.h"
+
+#include "com/ComCreate.h"
+
+namespace zu::com {
+
+CkxSysEnumItemNamesSTL::~CkxSysEnumItemNamesSTL() {
+    if (owner_ == nullptr)
+        deleteRuntimeObject(const_cast<ItemNameList *>(collection_));
+}
+
+void CkxSysEnumItemNamesSTL::own(ItemNameList *names) noexcept { walk(nullptr, names, names != nullptr ? names->begin() : Iterator{}); }
+
+IkxSysEnumStringList *makeItemNameEnumerator(ItemNameList *ownedList) {
+    CZUComObject<CkxSysEnumItemNamesSTL> *enumerator = createReferenced<CkxSysEnumItemNamesSTL>();
+    enumerator->own(ownedList);
+    return enumerator;
+}
+
+} // namespace zu::com

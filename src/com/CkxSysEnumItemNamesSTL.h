@@ -1,0 +1,25 @@
+// Enumerator over item names that owns its list; names are handed out as new system strings.
+#pragma once
+
+#include "com/CZUComEnumOnSTL.h"
+#include "com/EnumContainers.h"
+#include "com/EnumCopyPolicies.h"
+#include "kxsys/kxSysInterfaces.h"
+
+namespace zu::com {
+
+using ItemNameEnumBase = CZUComEnumOnSTL<IkxSysEnumStringList, BSTR, CopyNameToSystemString, ItemNameList,
+                                         CZUComMultiThreadModelNoCS>;
+
+class CkxSysEnumItemNamesSTL : public ItemNameEnumBase {
+public:
+    ~CkxSysEnumItemNamesSTL() override;
+    // Takes ownership of names and starts at its first element.
+    void own(ItemNameList *names) noexcept;
+};
+
+// The enumerator with one reference, owning names (made with newRuntimeObject). If it cannot be
+// made, its status is thrown and names stays with the caller.
+IkxSysEnumStringList *makeItemNameEnumerator(ItemNameList *ownedList);
+
+} // namespace zu::com

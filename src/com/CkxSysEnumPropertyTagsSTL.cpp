@@ -1,0 +1,20 @@
+#include "com/CkxSysEnumPropertyTagsSTL.h"
+
+#include "com/ComCreate.h"
+
+namespace zu::com {
+
+CkxSysEnumPropertyTagsSTL::~CkxSysEnumPropertyTagsSTL() {
+    if (owner_ == nullptr)
+        deleteRuntimeObject(const_cast<TagSet *>(collection_));
+}
+
+void CkxSysEnumPropertyTagsSTL::own(TagSet *tags) noexcept { walk(nullptr, tags, tags != nullptr ? tags->begin() : Iterator{}); }
+
+IkxSysEnumPropertyTag *makePropertyTagEnumerator(TagSet *ownedSet) {
+    CZUComObject<CkxSysEnumPropertyTagsSTL> *enumerator = createReferenced<CkxSysEnumPropertyTagsSTL>();
+    enumerator->own(ownedSet);
+    return enumerator;
+}
+
+} // namespace zu::com

@@ -1,0 +1,25 @@
+// Enumerator over property tags, ascending, that owns its set.
+#pragma once
+
+#include "com/CZUComEnumOnSTL.h"
+#include "com/EnumContainers.h"
+#include "com/EnumCopyPolicies.h"
+#include "kxsys/kxSysInterfaces.h"
+
+namespace zu::com {
+
+using PropertyTagEnumBase =
+    CZUComEnumOnSTL<IkxSysEnumPropertyTag, ULONG, CopyTag, TagSet, CZUComMultiThreadModelNoCS>;
+
+class CkxSysEnumPropertyTagsSTL : public PropertyTagEnumBase {
+public:
+    ~CkxSysEnumPropertyTagsSTL() override;
+    // Takes ownership of tags and starts at its first element.
+    void own(TagSet *tags) noexcept;
+};
+
+// The enumerator with one reference, owning tags (made with newRuntimeObject). If it cannot be
+// made, its status is thrown and tags stays with the caller.
+IkxSysEnumPropertyTag *makePropertyTagEnumerator(TagSet *ownedSet);
+
+} // namespace zu::com

@@ -1,0 +1,28 @@
+#include "expert/ChangeQueue.h"
+
+#include "brindle/CzuLock.h"
+
+namespace zu::expert {
+
+ChangeQueue::ChangeQueue() : event_(false, false) {}
+
+void ChangeQueue::push(const ChangeRecord &record) {
+    Brindle::CzuLock guard(lock_);
+    records_.push_back(record);
+}
+
+std::optional<ChangeRecord> ChangeQueue::popFront() {
+    Brindle::CzuLock guard(lock_);
+    if (records_.empty())
+        return std::nullopt;
+    std::optional<ChangeRecord> front(records_.front());
+    records_.pop_front();
+    return front;
+}
+
+bool ChangeQueue::empty() {
+    Brindle::CzuLock guard(lock_);
+    return records_.empty();
+}
+
+} // namespace zu::expert

@@ -1,0 +1,31 @@
+#include "expert/ExpertFactory.h"
+
+#include "com/ComCreate.h"
+#include "com/StatusBoundary.h"
+#include "expert/ZUVORNSysApiExpert.h"
+#include "runtime/RuntimeLibrary.h"
+#include "runtime/tSSVersion.h"
+
+namespace zu::expert {
+namespace {
+
+// Nothing may call into the runtime before it is known to load and to be complete.
+bool runtimeIsUsable() { return zu::runtime::isRuntimeLoadable() && zu::runtime::boundRuntime() != nullptr; }
+
+bool runtimeIsRecentEnough() { return vornCompareVersion(vornGetCurrentVersion(), kMinimumRuntimeVersion) >= 0; }
+
+} // namespace
+
+HRESULT createGatedExpert(IkxSysExpert **out) noexcept {
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    return zu::com::statusBoundary([out] {
+        if (!runtimeIsUsable() || !runtimeIsRecentEnough())
+            return E_FAIL;
+        *out = zu::com::createReferenced<ZUVORNSysApiExpert>();
+        return S_OK;
+    });
+}
+
+} // namespace zu::expert

@@ -1,0 +1,13 @@
+#include "expert/ZUVORNSysApiExpert.h"
+
+#include "expert/VersionText.h"
+#include "runtime/tSSVersion.h"
+
+namespace zu::expert {
+
+// Initialisers of the inventory and the observers belong before controller_ (member order).
+ZUVORNSysApiExpert::ZUVORNSysApiExpert() : versionText_(formVersionText(vornGetCurrentVersion())) {}
+
+ZUVORNSysApiExpert::~ZUVORNSysApiExpert() = default;
+
+} // namespace zu::expert

@@ -26,6 +26,8 @@ public:
     size_t capacity() const { return size_t(capacityEnd_ - begin_); }
 
 private:
+    void swapWith(StringBase &other) noexcept;
+
     WCHAR *begin_;
     WCHAR *end_;
     WCHAR *capacityEnd_;
@@ -41,7 +43,7 @@ public:
     ~StringBase();
 
     // Copies n bytes of text (null: empty); resizes the block only when it is too small or more
-    // than twice as large as needed.
+    // than twice as large as needed. A text inside this string's own is taken as that part of it.
     void assign(const char *text, size_t n);
 
     const char *c_str() const { return begin_; }

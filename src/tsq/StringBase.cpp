@@ -1,0 +1,172 @@
+#include "tsq/StringBase.h"
+
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <utility>
+
+#include "tsq/SafeInteger.h"
+#include "tsq/TaskMemory.h"
+#include "tsq/osdep/AnsiToWide.h"
+#include "tsq/osdep/WideToAnsi.h"
+
+namespace zu::tsq {
+
+namespace {
+
+// Every conversion of the system uses the default ANSI code page.
+constexpr const char *kSystemEncoding = "";
+
+size_t lengthOf(const char *text) { return text != nullptr ? std::strlen(text) : 0; }
+
+size_t lengthOf(const WCHAR *text) {
+    size_t n = 0;
+    if (text != nullptr)
+        while (text[n] != 0)
+            ++n;
+    return n;
+}
+
+template <class Unit> size_t blockBytes(size_t units);
+template <> size_t blockBytes<char>(size_t units) { return SafeInteger::fromSize(units).plus(1).value(); }
+template <> size_t blockBytes<WCHAR>(size_t units) {
+    return SafeInteger::fromSize(units).plus(1).timesTwo().value();
+}
+
+// A block of n + 1 units holding a copy of [text, text + n) and its terminating 0.
+template <class Unit> Unit *copyBlock(const Unit *text, size_t n) {
+    Unit *block = static_cast<Unit *>(taskAlloc(blockBytes<Unit>(n)));
+    if (n != 0)
+        std::memcpy(block, text, n * sizeof(Unit));
+    block[n] = 0;
+    return block;
+}
+
+// Converts [first, first + n) into a new block; the block is freed if the conversion fails.
+template <class Unit, class Source, class Measure, class Convert>
+Unit *convertBlock(const Source *first, size_t n, Measure measure, Convert convert, Unit *&end) {
+    if (n == 0) {
+        end = copyBlock<Unit>(nullptr, 0);
+        return end;
+    }
+    const Source *last = first + n;
+    const uint32_t m = measure(first, last, kSystemEncoding);
+    Unit *block = static_cast<Unit *>(taskAlloc(blockBytes<Unit>(m)));
+    end = block + m;
+    try {
+        convert(first, last, kSystemEncoding, block, end);
+    } catch (const std::exception &) {
+        taskFree(block);
+        throw;
+    }
+    *end = 0;
+    return block;
+}
+
+} // namespace
+
+// ---- 16-bit units
+
+StringBase<WCHAR>::StringBase() {
+    begin_ = end_ = capacityEnd_ = copyBlock<WCHAR>(nullptr, 0);
+}
+
+StringBase<WCHAR>::StringBase(const char *ansiText) {
+    begin_ = convertBlock<WCHAR>(ansiText, lengthOf(ansiText), osdep::AnsiToWideMeasure, osdep::AnsiToWide,
+                                 end_);
+    capacityEnd_ = end_;
+}
+
+StringBase<WCHAR>::StringBase(const StringBase &other) {
+    const size_t n = other.size();
+    begin_ = copyBlock<WCHAR>(other.begin_, n);
+    end_ = capacityEnd_ = begin_ + n;
+}
+
+StringBase<WCHAR> &StringBase<WCHAR>::operator=(const char *ansiText) {
+    StringBase built(ansiText);
+    swapWith(built);
+    return *this;
+}
+
+StringBase<WCHAR> &StringBase<WCHAR>::operator=(const StringBase &other) {
+    if (this != &other) {
+        StringBase copy(other);
+        swapWith(copy);
+    }
+    return *this;
+}
+
+StringBase<WCHAR>::~StringBase() {
+    taskFree(begin_);
+    begin_ = nullptr;
+}
+
+void StringBase<WCHAR>::swapWith(StringBase &other) noexcept {
+    std::swap(begin_, other.begin_);
+    std::swap(end_, other.end_);
+    std::swap(capacityEnd_, other.capacityEnd_);
+}
+
+// ---- 8-bit units
+
+StringBase<char>::StringBase() {
+    begin_ = end_ = capacityEnd_ = copyBlock<char>(nullptr, 0);
+}
+
+StringBase<char>::StringBase(const char *text) {
+    const size_t n = lengthOf(text);
+    begin_ = copyBlock<char>(text, n);
+    end_ = capacityEnd_ = begin_ + n;
+}
+
+StringBase<char>::StringBase(const WCHAR *wideText) {
+    begin_ = convertBlock<char>(wideText, lengthOf(wideText), osdep::WideToAnsiMeasure, osdep::WideToAnsi,
+                                end_);
+    capacityEnd_ = end_;
+}
+
+StringBase<char>::StringBase(const StringBase &other) {
+    const size_t n = other.size();
+    begin_ = copyBlock<char>(other.begin_, n);
+    end_ = capacityEnd_ = begin_ + n;
+}
+
+StringBase<char> &StringBase<char>::operator=(const StringBase &other) {
+    if (this != &other)
+        assign(other.begin_, other.size());
+    return *this;
+}
+
+StringBase<char>::~StringBase() {
+    taskFree(begin_);
+    begin_ = nullptr;
+}
+
+void StringBase<char>::assign(const char *text, size_t n) {
+    if (text == nullptr)
+        n = 0;
+    const std::less_equal<const char *> notAfter;
+    const bool fromOwnText = notAfter(begin_, text) && notAfter(text, end_);
+    if (fromOwnText) {
+        // Part of our own text: it is moved into place before the block may be resized, so that the
+        // resize cannot pull it from under the copy. More than our text holds is not ours to read.
+        if (n > size_t(end_ - text))
+            return;
+        if (text != begin_)
+            std::memmove(begin_, text, n);
+        end_ = begin_ + n;
+        *end_ = 0;
+    }
+    const size_t capacity = this->capacity();
+    if (capacity < n || n < capacity - n) {
+        begin_ = static_cast<char *>(taskRealloc(begin_, blockBytes<char>(n)));
+        capacityEnd_ = begin_ + n;
+    }
+    if (!fromOwnText && n != 0)
+        std::memcpy(begin_, text, n);
+    end_ = begin_ + n;
+    *end_ = 0;
+}
+
+} // namespace zu::tsq

@@ -1,0 +1,64 @@
+#include "codepages/CodePage.h"
+
+#include <algorithm>
+
+namespace winapi::codepages {
+namespace {
+
+const CodePair *findPair(const CodePair *pairs, size_t count, uint16_t from) {
+    const CodePair *end = pairs + count;
+    const CodePair *found = std::lower_bound(pairs, end, from, [](const CodePair &p, uint16_t key) { return p.from < key; });
+    return found != end && found->from == from ? found : nullptr;
+}
+
+} // namespace
+
+char16_t CodePage::decode(const uint8_t *bytes, size_t available, size_t &consumed) const {
+    consumed = 1;
+    if (!isLeadByte(bytes[0]) || available < 2 || bytes[1] == 0)
+        return tables_.decode[bytes[0]];
+    consumed = 2;
+    const CodePair *pair = findPair(tables_.doubleByte, tables_.doubleByteCount, static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
+    return pair != nullptr ? static_cast<char16_t>(pair->to) : tables_.decode[bytes[0]];
+}
+
+CodePage::Encoded CodePage::encode(char16_t unit) const {
+    Encoded result{{0, 0}, 0, false};
+    if (const CodePair *pair = findPair(tables_.encode, tables_.encodeCount, unit)) {
+        if (pair->to > 0xFF) {
+            result.bytes[0] = static_cast<uint8_t>(pair->to >> 8);
+            result.bytes[1] = static_cast<uint8_t>(pair->to);
+            result.length = 2;
+        } else {
+            result.bytes[0] = static_cast<uint8_t>(pair->to);
+            result.length = 1;
+        }
+    } else if (unit <= 0xFF && !isLeadByte(static_cast<uint8_t>(unit)) && tables_.decode[unit] == unit) {
+        result.bytes[0] = static_cast<uint8_t>(unit);
+        result.length = 1;
+    } else {
+        return result;
+    }
+    size_t consumed = 0;
+    result.exact = decode(result.bytes, result.length, consumed) == unit;
+    return result;
+}
+
+const CodePage *findCodePage(uint32_t id) {
+    static const CodePage windows1252(kWindows1252Tables);
+    static const CodePage usAscii(kUsAsciiTables);
+    static const CodePage shiftJis(kShiftJisTables);
+    switch (id) {
+    case 0:
+    case 1252:
+        return &windows1252;
+    case 20127:
+        return &usAscii;
+    case 932:
+        return &shiftJis;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace winapi::codepages

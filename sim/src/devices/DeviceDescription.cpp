@@ -1,0 +1,137 @@
+#include "devices/DeviceDescription.h"
+
+#include "devices/Cp1252.h"
+#include "devices/FormError.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace vornsim {
+namespace {
+
+using nlohmann::json;
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<uint32_t> parseHexWord(const std::string &text) {
+    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        return std::nullopt;
+    uint32_t word = 0;
+    for (size_t i = 2; i < text.size(); ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0)
+            return std::nullopt;
+        word = (word << 4) | uint32_t(digit);
+    }
+    return word;
+}
+
+uint32_t parseAttributeNumber(const std::string &key, const std::string &where) {
+    if (key.empty() || key.size() > 10 || key.find_first_not_of("0123456789") != std::string::npos)
+        throw FormError(where + ": attribute number \"" + key + "\" is not a decimal number");
+    const unsigned long long number = std::stoull(key);
+    if (number > 0xFFFFFFFFull)
+        throw FormError(where + ": attribute number " + key + " is above 0xFFFFFFFF");
+    return uint32_t(number);
+}
+
+const json *member(const json &object, const char *name, json::value_t type, const char *typeName) {
+    const auto found = object.find(name);
+    if (found == object.end())
+        return nullptr;
+    if (found->type() != type)
+        throw FormError(std::string("\"") + name + "\" must be " + typeName);
+    return &*found;
+}
+
+uint32_t fourCharacterCode(const json &value, const std::string &where) {
+    if (!value.is_string())
+        throw FormError(where + ": a code must be a string");
+    const std::string &text = value.get_ref<const std::string &>();
+    if (text.size() != 4)
+        throw FormError(where + ": code \"" + text + "\" is not exactly four characters");
+    uint32_t code = 0;
+    for (char c : text) {
+        if (uint8_t(c) >= 0x80)
+            throw FormError(where + ": code \"" + text + "\" is not ASCII");
+        code = (code << 8) | uint8_t(c);
+    }
+    return code;
+}
+
+template <class Value, class Convert>
+void readTable(const json &entry, const char *name, std::map<uint32_t, Value> &table, Convert convert) {
+    const json *object = member(entry, name, json::value_t::object, "an object");
+    if (object == nullptr)
+        return;
+    for (const auto &[key, value] : object->items()) {
+        const std::string where = std::string(name) + "." + key;
+        table[parseAttributeNumber(key, where)] = convert(value, where);
+    }
+}
+
+} // namespace
+
+uint32_t parseWord(const json &value, const std::string &where) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<unsigned long long>();
+        if (number <= 0xFFFFFFFFull)
+            return uint32_t(number);
+        throw FormError(where + ": value " + value.dump() + " is above 0xFFFFFFFF");
+    }
+    if (value.is_string()) {
+        if (auto word = parseHexWord(value.get_ref<const std::string &>()))
+            return *word;
+        throw FormError(where + ": value " + value.dump() + " is not a \"0x\" number up to 0xFFFFFFFF");
+    }
+    throw FormError(where + ": value " + value.dump() + " is not a number from 0 to 0xFFFFFFFF");
+}
+
+std::optional<Guid> parseGuid(const std::string &text) {
+    std::string digits = text;
+    if (digits.size() == 38 && digits.front() == '{' && digits.back() == '}')
+        digits = digits.substr(1, 36);
+    if (digits.size() != 36 || digits[8] != '-' || digits[13] != '-' || digits[18] != '-' || digits[23] != '-')
+        return std::nullopt;
+    digits.erase(std::remove(digits.begin(), digits.end(), '-'), digits.end());
+    if (digits.size() != 32)
+        return std::nullopt;
+    uint8_t bytes[16];
+    for (size_t i = 0; i < 16; ++i) {
+        const int high = hexDigit(digits[2 * i]), low = hexDigit(digits[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[i] = uint8_t(high << 4 | low);
+    }
+    // The text lists the fields most significant first; memory holds the first three little-endian.
+    return Guid{bytes[3], bytes[2], bytes[1], bytes[0], bytes[5], bytes[4], bytes[7], bytes[6],
+                bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]};
+}
+
+DeviceDescription parseDeviceEntry(const json &entry) {
+    if (!entry.is_object())
+        throw FormError("a device must be an object");
+    DeviceDescription device;
+    readTable(entry, "codes", device.codes, fourCharacterCode);
+    readTable(entry, "values", device.values, parseWord);
+    readTable(entry, "texts", device.texts, [](const json &value, const std::string &where) {
+        if (!value.is_string())
+            throw FormError(where + ": a text must be a string");
+        return utf8ToCp1252(value.get_ref<const std::string &>());
+    });
+    if (const json *guid = member(entry, "guid", json::value_t::string, "a string")) {
+        device.guid = parseGuid(guid->get_ref<const std::string &>());
+        if (!device.guid)
+            throw FormError("guid " + guid->dump() + " is not of the form {01234567-89AB-CDEF-0123-456789ABCDEF}");
+    }
+    device.identity = entry.dump();
+    return device;
+}
+
+} // namespace vornsim

@@ -1,0 +1,78 @@
+// The control API of vornSim.h.
+#include "vornSim.h"
+
+#include "Runtime.h"
+#include "devices/DeviceFile.h"
+#include "memory/Allocator.h"
+
+using vornsim::Runtime;
+
+namespace {
+
+constexpr int kFailed = -1;
+
+// Control calls answer with a code; nothing may be thrown out of them.
+template <class Result, class Body> Result guarded(Result onFailure, Body body) {
+    try {
+        return body();
+    } catch (...) {
+        return onFailure;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+void vornSimReset(void) {
+    guarded(0, [] { Runtime::instance().reset(); return 0; });
+}
+
+void vornSimSetVersion(uint32_t word) { Runtime::instance().setVersion(word); }
+
+uint32_t vornSimInsertDevice(const char *deviceJson) {
+    return guarded(0u, [deviceJson] {
+        if (deviceJson == nullptr)
+            return 0u;
+        auto description = vornsim::parseDeviceText(deviceJson);
+        return description ? Runtime::instance().tree().insert(std::move(*description)) : 0u;
+    });
+}
+
+int vornSimRemoveDevice(uint32_t handle) {
+    return guarded(kFailed, [handle] { return Runtime::instance().tree().remove(handle) ? 0 : kFailed; });
+}
+
+int vornSimAnnounce(uint32_t handle, int kind) {
+    return guarded(kFailed, [handle, kind] {
+        if (kind != VORN_SIM_INSERTED && kind != VORN_SIM_REMOVED)
+            return kFailed;
+        const auto announced = kind == VORN_SIM_INSERTED ? vornsim::AnnouncementKind::inserted
+                                                         : vornsim::AnnouncementKind::removed;
+        return Runtime::instance().tree().announce(handle, announced) ? 0 : kFailed;
+    });
+}
+
+int vornSimLoadDevices(const char *fileJson) {
+    return guarded(kFailed, [fileJson] {
+        if (fileJson == nullptr)
+            return kFailed;
+        return Runtime::instance().loadDevices(fileJson, "vornSimLoadDevices") ? 0 : kFailed;
+    });
+}
+
+void vornSimWaitIdle(void) {
+    guarded(0, [] { Runtime::instance().tree().waitIdle(); return 0; });
+}
+
+void vornSimFailAllocations(uint32_t after, uint32_t count) { vornsim::failAllocations(after, count); }
+
+uint32_t vornSimLiveBlocks(void) { return vornsim::liveBlocks(); }
+
+void vornSimRefuseObservers(int refuse) { Runtime::instance().tree().refuseObservers(refuse != 0); }
+
+void vornSimRefuseThreads(int refuse) { Runtime::instance().refuseThreads(refuse != 0); }
+
+uint32_t vornSimObserverCount(void) { return Runtime::instance().tree().observerCount(); }
+
+} // extern "C"

@@ -1,0 +1,71 @@
+#include "memory/Allocator.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+namespace vornsim {
+namespace {
+
+std::atomic<uint32_t> live{0};
+
+// Injection is rare; a flag keeps the common path free of the lock.
+class FailurePlan {
+public:
+    void set(uint32_t after, uint32_t count) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        succeedFirst_ = after;
+        failCount_ = count;
+        armed_.store(count != 0, std::memory_order_release);
+    }
+
+    bool nextFails() {
+        if (!armed_.load(std::memory_order_acquire))
+            return false;
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (failCount_ == 0)
+            return false;
+        if (succeedFirst_ > 0) {
+            --succeedFirst_;
+            return false;
+        }
+        if (failCount_ != kFailForever && --failCount_ == 0)
+            armed_.store(false, std::memory_order_release);
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::atomic<bool> armed_{false};
+    uint32_t succeedFirst_ = 0;
+    uint32_t failCount_ = 0;
+};
+
+FailurePlan &failurePlan() {
+    static FailurePlan *plan = new FailurePlan; // outlives every static destructor that frees
+    return *plan;
+}
+
+} // namespace
+
+void *allocateBlock(size_t size) {
+    if (failurePlan().nextFails())
+        return nullptr;
+    void *block = std::malloc(size != 0 ? size : 1);
+    if (block != nullptr)
+        live.fetch_add(1, std::memory_order_relaxed);
+    return block;
+}
+
+void releaseBlock(void *block) {
+    if (block == nullptr)
+        return;
+    std::free(block);
+    live.fetch_sub(1, std::memory_order_relaxed);
+}
+
+uint32_t liveBlocks() { return live.load(std::memory_order_relaxed); }
+
+void failAllocations(uint32_t after, uint32_t count) { failurePlan().set(after, count); }
+
+} // namespace vornsim

@@ -1,0 +1,18 @@
+// The runtime allocator: malloc'ed blocks, counted while live, with injectable failures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vornsim {
+
+void *allocateBlock(size_t size);
+void releaseBlock(void *block);
+uint32_t liveBlocks();
+
+// The next `after` allocations succeed, then `count` fail (kFailForever: all that follow);
+// (0, 0) switches injection off.
+inline constexpr uint32_t kFailForever = 0xFFFFFFFFu;
+void failAllocations(uint32_t after, uint32_t count);
+
+} // namespace vornsim

@@ -1,0 +1,24 @@
+#include "threads/SimThreadController.h"
+
+namespace vornsim {
+
+SimThreadController::SimThreadController(iThread *body) : thread_(&SimThreadController::runBody, body) {}
+
+SimThreadController::~SimThreadController() {
+    if (!thread_.joinable())
+        return;
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach(); // destroyed by its own body: it cannot wait for itself
+    else
+        thread_.join();
+}
+
+void SimThreadController::runBody(iThread *body) {
+    try {
+        body->run(0);
+    } catch (...) {
+        // A body that throws has ended; nothing may leave the thread.
+    }
+}
+
+} // namespace vornsim

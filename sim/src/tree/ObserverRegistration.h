@@ -1,0 +1,22 @@
+// One observer registered with the simulated tree.
+#pragma once
+
+#include "runtime/iDevObserver.h"
+#include "tree/Announcement.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace vornsim {
+
+struct ObserverRegistration {
+    AnnouncementKind kind;
+    iDevObserver *observer;
+    uint64_t firstSequence; // changes before this one were in the tree it was shown on registration
+    std::atomic<bool> active{true};
+
+    ObserverRegistration(AnnouncementKind k, iDevObserver *o, uint64_t first)
+        : kind(k), observer(o), firstSequence(first) {}
+};
+
+} // namespace vornsim

@@ -1,0 +1,213 @@
+#include "tree/SimDeviceTree.h"
+
+#include <algorithm>
+
+namespace vornsim {
+namespace {
+
+constexpr int32_t kStatusRefused = -1;
+
+void setFailed(int32_t *status) {
+    if (status != nullptr)
+        *status = kStatusRefused;
+}
+
+bool kindOf(uint32_t registrationKind, AnnouncementKind &kind) {
+    if (registrationKind == kRegistrationKindInsertion)
+        kind = AnnouncementKind::inserted;
+    else if (registrationKind == kRegistrationKindRemoval)
+        kind = AnnouncementKind::removed;
+    else
+        return false;
+    return true;
+}
+
+void notifySafely(iDevObserver *observer, SimDeviceNode *node) {
+    try {
+        observer->notify(node);
+    } catch (...) {
+        // An observer's failure is its own; the other observers still hear of the change.
+    }
+}
+
+bool listUsable(const tRegistrationList *list) {
+    return list != nullptr && (list->count == 0 || list->entries != nullptr);
+}
+
+} // namespace
+
+SimDeviceTree::SimDeviceTree() : dispatcher_([this](Announcement &a) { deliver(a); }) {}
+
+void SimDeviceTree::registerObservers(tRegistrationList *list, int32_t *status) {
+    try {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (refuseObservers_ || !listUsable(list)) {
+                setFailed(status);
+                return;
+            }
+        }
+        registerListed(*list);
+    } catch (...) {
+        setFailed(status);
+    }
+}
+
+// The new insertion observers are shown the present devices here, on the caller's thread. The
+// delivery lock keeps the dispatcher from delivering (and freeing nodes) meanwhile; the sequence
+// number keeps it from delivering to them changes already contained in what they were shown.
+void SimDeviceTree::registerListed(const tRegistrationList &list) {
+    std::lock_guard<std::recursive_mutex> delivering(dispatcher_.deliveryLock());
+    Registrations insertionObservers;
+    std::vector<SimDeviceNode *> present;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (uint32_t i = 0; i < list.count; ++i) {
+            const tObserverRegistration *entry = list.entries[i];
+            AnnouncementKind kind;
+            if (entry == nullptr || entry->observer == nullptr || !kindOf(entry->kind, kind))
+                continue;
+            auto registration = std::make_shared<ObserverRegistration>(kind, entry->observer, nextSequence_);
+            observers_.push_back(registration);
+            if (kind == AnnouncementKind::inserted)
+                insertionObservers.push_back(std::move(registration));
+        }
+        for (const Device &device : devices_)
+            present.push_back(device.node.get());
+    }
+    for (SimDeviceNode *node : present)
+        for (const auto &registration : insertionObservers)
+            if (registration->active.load())
+                notifySafely(registration->observer, node);
+}
+
+void SimDeviceTree::unregisterObservers(tRegistrationList *list, int32_t *status) {
+    if (!listUsable(list)) {
+        setFailed(status);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (uint32_t i = 0; i < list->count; ++i) {
+            const tObserverRegistration *entry = list->entries[i];
+            if (entry == nullptr)
+                continue;
+            auto listed = [entry](const std::shared_ptr<ObserverRegistration> &r) {
+                if (r->observer != entry->observer)
+                    return false;
+                r->active.store(false);
+                return true;
+            };
+            observers_.erase(std::remove_if(observers_.begin(), observers_.end(), listed), observers_.end());
+        }
+    }
+    // Waits for a delivery in progress; returns at once when called from within one.
+    std::lock_guard<std::recursive_mutex> delivered(dispatcher_.deliveryLock());
+}
+
+void SimDeviceTree::deliver(Announcement &announcement) {
+    Registrations targets;
+    try {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (const auto &registration : observers_)
+            if (registration->kind == announcement.kind && registration->firstSequence <= announcement.sequence)
+                targets.push_back(registration);
+    } catch (...) {
+        return; // out of memory: this announcement is lost
+    }
+    for (const auto &registration : targets)
+        if (registration->active.load())
+            notifySafely(registration->observer, announcement.node);
+}
+
+uint32_t SimDeviceTree::insert(DeviceDescription description) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return insertLocked(std::move(description));
+}
+
+bool SimDeviceTree::remove(uint32_t handle) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        if (devices_[i].handle == handle) {
+            removeAtLocked(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SimDeviceTree::announce(uint32_t handle, AnnouncementKind kind) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    Device *device = findLocked(handle);
+    if (device == nullptr)
+        return false;
+    postLocked(kind, device->node.get());
+    return true;
+}
+
+void SimDeviceTree::replaceAll(std::vector<DeviceDescription> devices) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<bool> kept(devices.size(), false);
+    for (size_t i = 0; i < devices_.size();) {
+        const std::string &identity = devices_[i].node->description().identity;
+        size_t match = 0;
+        while (match < devices.size() && (kept[match] || devices[match].identity != identity))
+            ++match;
+        if (match < devices.size()) {
+            kept[match] = true;
+            ++i;
+        } else {
+            removeAtLocked(i);
+        }
+    }
+    for (size_t i = 0; i < devices.size(); ++i)
+        if (!kept[i])
+            insertLocked(std::move(devices[i]));
+}
+
+void SimDeviceTree::removeAll() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    while (!devices_.empty())
+        removeAtLocked(0);
+}
+
+uint32_t SimDeviceTree::observerCount() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return uint32_t(observers_.size());
+}
+
+void SimDeviceTree::refuseObservers(bool refuse) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    refuseObservers_ = refuse;
+}
+
+uint32_t SimDeviceTree::insertLocked(DeviceDescription description) {
+    auto node = std::make_unique<SimDeviceNode>(std::move(description));
+    const uint32_t handle = nextHandle_++;
+    if (nextHandle_ == 0)
+        nextHandle_ = 1;
+    SimDeviceNode *raw = node.get();
+    devices_.push_back(Device{handle, std::move(node)});
+    postLocked(AnnouncementKind::inserted, raw);
+    return handle;
+}
+
+void SimDeviceTree::removeAtLocked(size_t index) {
+    std::unique_ptr<SimDeviceNode> node = std::move(devices_[index].node);
+    devices_.erase(devices_.begin() + std::ptrdiff_t(index));
+    SimDeviceNode *raw = node.get();
+    postLocked(AnnouncementKind::removed, raw, std::move(node));
+}
+
+void SimDeviceTree::postLocked(AnnouncementKind kind, SimDeviceNode *node, std::unique_ptr<SimDeviceNode> retired) {
+    dispatcher_.post(Announcement{nextSequence_++, kind, node, std::move(retired)});
+}
+
+SimDeviceTree::Device *SimDeviceTree::findLocked(uint32_t handle) {
+    for (Device &device : devices_)
+        if (device.handle == handle)
+            return &device;
+    return nullptr;
+}
+
+} // namespace vornsim

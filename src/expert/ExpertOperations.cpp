@@ -68,7 +68,10 @@ HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::Start() {
         ObserverRegistrations registrations(&insertionObserver_, &removalObserver_);
         int32_t status = 0;
         tree.registerObservers(registrations.list(), &status);
-        return status < 0 ? E_FAIL : S_OK;
+        if (status < 0)
+            return E_FAIL;
+        observersRegistered_ = true;
+        return S_OK;
     });
 }
 
@@ -77,6 +80,7 @@ HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::Stop() {
         iDeviceTree &tree = deviceTree();
         ObserverRegistrations registrations(&insertionObserver_, &removalObserver_);
         tree.unregisterObservers(registrations.list(), nullptr);
+        observersRegistered_ = false;
         return S_OK;
     });
 }

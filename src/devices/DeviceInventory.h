@@ -1,0 +1,67 @@
+// The device nodes the expert reports, oldest insertion first, with an index by identifier so
+// that look-up and listing stay linear in the number of devices. Nodes belong to the runtime:
+// the inventory neither adds nor drops references on them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <optional>
+
+#include "brindle/CzuCS.h"
+#include "com/EnumContainers.h"
+#include "com/RuntimeAllocator.h"
+#include "tsq/StringBase.h"
+#include <winapi.h>
+
+class iDeviceNode;
+
+namespace zu::devices {
+
+class DeviceInventory {
+public:
+    DeviceInventory() = default; // throws std::bad_alloc when the lock cannot be made
+    DeviceInventory(const DeviceInventory &) = delete;
+    DeviceInventory &operator=(const DeviceInventory &) = delete;
+
+    // Guards everything below except listItemNames, which takes it itself. Take it with
+    // Brindle::CzuLock; it is re-entrant.
+    Brindle::CzuCS &lock() { return lock_; }
+
+    // Caller holds the lock. Appends even a node already listed. Throws std::bad_alloc, and then
+    // the node is not listed.
+    void append(iDeviceNode *node, uint32_t identifier);
+    // Caller holds the lock. Drops every entry of this node object; returns the identifier it was
+    // listed under, or nothing when it was not listed.
+    std::optional<uint32_t> removeAll(iDeviceNode *node);
+    // Caller holds the lock. The oldest listed node with the identifier the name reads as.
+    iDeviceNode *findDevice(const char *itemName) const;
+
+    // Appends the item name of every listed node, oldest first, to `names`: S_OK, or E_OUTOFMEMORY
+    // with the names appended so far left in place.
+    HRESULT listItemNames(zu::com::ItemNameList &names);
+
+    size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        iDeviceNode *node;
+        uint32_t identifier;
+    };
+    using Entries = std::list<Entry, zu::com::RuntimeAllocator<Entry>>;
+    using Position = Entries::iterator;
+    // Equal keys keep their insertion order, so the first of a range is the oldest entry.
+    template <class Key>
+    using Index = std::multimap<Key, Position, std::less<Key>,
+                                zu::com::RuntimeAllocator<std::pair<const Key, Position>>>;
+
+    void unindex(Position position);
+
+    Brindle::CzuCS lock_;
+    Entries entries_;
+    Index<uint32_t> byIdentifier_;
+    Index<iDeviceNode *> byNode_;
+};
+
+} // namespace zu::devices

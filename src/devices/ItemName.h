@@ -1,0 +1,21 @@
+// Item names: a device's 32-bit identifier as exactly eight lower-case hexadecimal digits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "tsq/StringBase.h"
+
+namespace zu::devices {
+
+inline constexpr size_t kItemNameLength = 8;
+
+// "%.8x" of the identifier, widened with the system code page.
+zu::tsq::WideString makeItemName(uint32_t identifier);
+
+// Reads a name the way a "%x" conversion scans it: leading white space, an optional 0x or 0X,
+// digits of either case, anything after the digits ignored. No digit, a minus sign or a number
+// beyond 32 bits names no device (rather than wrapping onto another identifier).
+std::optional<uint32_t> parseItemName(const char *name);
+
+} // namespace zu::devices

@@ -1,0 +1,42 @@
+#include "devices/NodeText.h"
+
+#include <cstring>
+#include <new>
+
+#include "runtime/RuntimeMemory.h"
+
+namespace zu::devices {
+
+NodeText::NodeText(iDeviceNode &node, uint32_t attribute) : buffer_{} {
+    buffer_.data = static_cast<char *>(_memNewUsingCRT(kTextBufferInitialCapacity, 0, nullptr));
+    if (buffer_.data == nullptr)
+        throw std::bad_alloc();
+    buffer_.data[0] = '\0';
+    buffer_.capacity = kTextBufferInitialCapacity;
+    buffer_.length = 1;
+    node.textAttribute(attribute, &buffer_, nullptr);
+    terminateWithinCapacity();
+}
+
+NodeText::~NodeText() { _memDelete(buffer_.data); }
+
+// A buffer whose growth failed may hold a truncated text without its NUL; it yields what it holds.
+void NodeText::terminateWithinCapacity() {
+    if (buffer_.data != nullptr && buffer_.capacity != 0 &&
+        std::memchr(buffer_.data, '\0', buffer_.capacity) == nullptr)
+        buffer_.data[buffer_.capacity - 1] = '\0';
+}
+
+const char *NodeText::c_str() const {
+    return buffer_.data != nullptr && buffer_.capacity != 0 ? buffer_.data : "";
+}
+
+bool NodeText::isUnknown() const { return std::strcmp(c_str(), "????") == 0; }
+
+bool NodeText::contains(const char *part) const { return std::strstr(c_str(), part) != nullptr; }
+
+bool NodeText::startsWith(const char *prefix) const {
+    return std::strncmp(c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+} // namespace zu::devices

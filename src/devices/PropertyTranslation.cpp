@@ -1,0 +1,198 @@
+#include "devices/PropertyTranslation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "brindle/CzuLock.h"
+#include "com/RuntimeAllocator.h"
+#include "devices/BusKindTable.h"
+#include "devices/DeviceInventory.h"
+#include "devices/MakerIds.h"
+#include "devices/NodeAttributes.h"
+#include "devices/NodeText.h"
+#include "tsq/StringBase.h"
+
+namespace zu::devices {
+namespace {
+
+using UnitString = std::basic_string<WCHAR, std::char_traits<WCHAR>, zu::com::RuntimeAllocator<WCHAR>>;
+const WCHAR kEmptyText[1] = {0};
+
+constexpr size_t kSerialLength = 16;
+constexpr char kUsbSerialPrefix[] = "USB:";
+constexpr LONG kFixed102AValue = LONG(0x80000064u);
+
+// Vendor and product texts go to the host unit by unit, each byte one code unit (Latin-1).
+UnitString widenUnitByUnit(const char *text) {
+    UnitString wide;
+    for (; *text != '\0'; ++text)
+        wide.push_back(WCHAR(static_cast<unsigned char>(*text)));
+    return wide;
+}
+
+void setKnownTextUnitByUnit(IkxSysPropertyBag &bag, ULONG tag, const NodeText &text) {
+    if (text.isUnknown()) {
+        bag.SetString(tag, kEmptyText);
+        return;
+    }
+    bag.SetString(tag, widenUnitByUnit(text.c_str()).c_str());
+}
+
+bool isMakerProduct(uint32_t busKind, const NodeText &vendor) {
+    if (busKind != kind::kPci && busKind != kind::kUsb)
+        return true;
+    if (vendor.isUnknown())
+        return true;
+    return vendor.contains("Varnholt") || vendor.contains("ZU");
+}
+
+// At most sixteen characters, built in place: no heap block for so short a text.
+class SerialText {
+public:
+    const char *c_str() const { return text_; }
+    void appendHex8(uint32_t number) {
+        if (length_ + 8 <= kSerialLength)
+            length_ += size_t(std::snprintf(text_ + length_, 9, "%.08X", static_cast<unsigned>(number)));
+    }
+    void assignCut(const char *text) {
+        length_ = strnlen(text, kSerialLength);
+        std::memcpy(text_, text, length_);
+        text_[length_] = '\0';
+    }
+
+private:
+    char text_[kSerialLength + 1] = {};
+    size_t length_ = 0;
+};
+
+SerialText usbGatewaySerial(iDeviceNode &node) {
+    SerialText serial;
+    const NodeText text(node, text::kUsbSerial);
+    const size_t prefixLength = sizeof kUsbSerialPrefix - 1;
+    if (text.startsWith(kUsbSerialPrefix) && std::strlen(text.c_str()) > prefixLength)
+        serial.assignCut(text.c_str() + prefixLength);
+    return serial;
+}
+
+SerialText serialText(iDeviceNode &node, uint32_t busKind) {
+    SerialText serial;
+    const uint32_t high = valueOf(node, value::kSerialHigh);
+    if (high != 0) {
+        serial.appendHex8(high);
+        serial.appendHex8(valueOf(node, value::kSerialLow));
+        return serial;
+    }
+    const uint32_t low = valueOf(node, value::kSerialLow);
+    if (low == 0) {
+        if (busKind == kind::kUsb && kindOf(node, code::kSubKind) == kind::kUsbGateway)
+            return usbGatewaySerial(node);
+        return serial;
+    }
+    if (low != 1 && low != 0xFFFFFFFFu)
+        serial.appendHex8(low);
+    return serial;
+}
+
+void setNodeGuid(IkxSysPropertyBag &bag, iDeviceNode &node) {
+    const RuntimeBlock block = dataBlockOf(node, kNodeGuidBlock);
+    if (!block)
+        return;
+    GUID guid;
+    std::memcpy(&guid, static_cast<const unsigned char *>(block.get()) + kNodeGuidOffset, sizeof guid);
+    bag.SetGUID(kTagNodeGuid, guid);
+}
+
+void setNodeName(IkxSysPropertyBag &bag, iDeviceNode &node) {
+    const NodeText name(node, text::kNodeName);
+    if (!name.isUnknown())
+        bag.SetString(kTagNodeName, zu::tsq::WideString(name.c_str()).c_str());
+}
+
+uint32_t firstNonZero(iDeviceNode &node, const uint32_t (&attributes)[3]) {
+    for (uint32_t attribute : attributes)
+        if (const uint32_t number = valueOf(node, attribute))
+            return number;
+    return 0;
+}
+
+uint32_t makerVendorIdOfBus(uint32_t busKind) {
+    switch (busKind) {
+    case kind::kPci: return kMakerPciVendorId;
+    case kind::kUsb: return kMakerUsbVendorId;
+    case kind::kVxi: return kMakerVxiManufacturerId;
+    default: return 0;
+    }
+}
+
+void setIdentifiers(IkxSysPropertyBag &bag, iDeviceNode &node, uint32_t busKind) {
+    uint32_t vendorId =
+        firstNonZero(node, {value::kPrimaryVendorId, value::kSecondaryVendorId, value::kVendorId});
+    if (vendorId == 0)
+        vendorId = makerVendorIdOfBus(busKind);
+    if (vendorId != 0)
+        bag.SetULong(kTagVendorId, vendorId);
+    const uint32_t productId =
+        firstNonZero(node, {value::kPrimaryProductId, value::kSecondaryProductId, value::kProductId});
+    if (productId != 0)
+        bag.SetULong(kTagProductId, productId);
+}
+
+void setBusLocation(IkxSysPropertyBag &bag, iDeviceNode &node, uint32_t busKind) {
+    const BusKindRow *row = findBusKindRow(busKind);
+    if (row == nullptr)
+        return;
+    bag.SetULong(kTagBusClass, row->busClass);
+    if (busKind == kind::kPci) {
+        bag.SetULong(kTagPciLocationA, valueOf(node, value::kPciLocationA));
+        bag.SetULong(kTagPciLocationB, valueOf(node, value::kPciLocationB));
+        bag.SetULong(kTagPciLocationC, valueOf(node, value::kPciLocationC));
+    } else if (busKind == kind::kUsb) {
+        bag.SetULong(kTagUsbLocation, valueOf(node, value::kUsbLocation));
+    }
+    if (row->hasChassisPair) {
+        bag.SetLong(kTagLocationNumber, LONG(valueOf(node, value::kChassisNumber)));
+        bag.SetString(kTagLocationText, kEmptyText);
+    }
+}
+
+void translate(iDeviceNode &node, const WCHAR *itemName, IkxSysPropertyBag &bag) {
+    const NodeText product(node, text::kProduct);
+    const NodeText vendor(node, text::kVendor);
+    setKnownTextUnitByUnit(bag, kTagVendorName, vendor);
+    setKnownTextUnitByUnit(bag, kTagProductName, product);
+
+    const uint32_t busKind = kindOf(node, code::kBusKind);
+    bag.SetBool(kTagMakerProduct, isMakerProduct(busKind, vendor) ? TRUE : FALSE);
+    bag.SetLong(kTagFixed101C, 1);
+    bag.SetString(kTagItemName, itemName);
+
+    bag.SetString(kTagSerialNumber, zu::tsq::WideString(serialText(node, busKind).c_str()).c_str());
+    setNodeGuid(bag, node);
+    setNodeName(bag, node);
+
+    bag.SetLong(kTagFixed102A, kFixed102AValue);
+    bag.SetLong(kTagFixed1024, 1);
+    bag.SetBool(kTagFixed1001, TRUE);
+    if (busKind == kind::kSimulated || kindOf(node, code::kSubKind) == kind::kSimulated)
+        bag.SetBool(kTagSimulated, TRUE);
+
+    setIdentifiers(bag, node, busKind);
+    setBusLocation(bag, node, busKind);
+}
+
+} // namespace
+
+HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSysPropertyBag &bag) {
+    const zu::tsq::AnsiString name(itemName);
+    if (name.empty())
+        return KXSYS_E_NO_ITEM;
+    Brindle::CzuLock guard(inventory.lock());
+    iDeviceNode *node = inventory.findDevice(name.c_str());
+    if (node == nullptr)
+        return KXSYS_E_NO_ITEM;
+    translate(*node, itemName, bag);
+    return S_OK;
+}
+
+} // namespace zu::devices

@@ -1,0 +1,18 @@
+// Fills a property bag with the attributes of the listed device an item name designates.
+#pragma once
+
+#include <winapi.h>
+
+#include "kxsys/kxSysInterfaces.h"
+
+namespace zu::devices {
+
+class DeviceInventory;
+
+// S_OK, or KXSYS_E_NO_ITEM when the name is empty or names no listed device. Holds the
+// inventory lock from the look-up to the last bag write, so the node cannot be removed while it
+// is read. Bag setter results are ignored. Conversion failures and memory exhaustion leave as
+// exceptions, with the lock and every buffer released.
+HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSysPropertyBag &bag);
+
+} // namespace zu::devices

@@ -1,0 +1,117 @@
+// The inventory's list and index: insertion order, look-up, duplicates and removal by identity.
+#include <gtest/gtest.h>
+
+#include "FakeDeviceNode.h"
+#include "WideText.h"
+#include "brindle/CzuLock.h"
+#include "devices/DeviceInventory.h"
+#include "vornSim.h"
+
+namespace {
+
+using zu::devices::DeviceInventory;
+
+FakeDeviceNode nodeWithIdentifier(uint32_t identifier) { return FakeDeviceNode({{}, {{0, identifier}}, {}, {}}); }
+
+std::vector<std::u16string> namesOf(DeviceInventory &inventory) {
+    zu::com::ItemNameList names;
+    EXPECT_EQ(inventory.listItemNames(names), S_OK);
+    std::vector<std::u16string> out;
+    for (const auto &name : names)
+        out.push_back(wide(name.c_str()));
+    return out;
+}
+
+class DeviceInventoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { liveBlocksAtStart_ = vornSimLiveBlocks(); }
+    void TearDown() override { vornSimFailAllocations(0, 0); }
+
+    uint32_t liveBlocksAtStart_ = 0;
+    FakeDeviceNode a_ = nodeWithIdentifier(0x1A2B);
+    FakeDeviceNode b_ = nodeWithIdentifier(0x00FF);
+    FakeDeviceNode sameIdAsA_ = nodeWithIdentifier(0x1A2B);
+};
+
+TEST_F(DeviceInventoryTest, ListsNamesInInsertionOrder) {
+    DeviceInventory inventory;
+    EXPECT_TRUE(namesOf(inventory).empty());
+    inventory.append(&a_, 0x1A2B);
+    inventory.append(&b_, 0x00FF);
+    EXPECT_EQ(namesOf(inventory), (std::vector<std::u16string>{u"00001a2b", u"000000ff"}));
+}
+
+TEST_F(DeviceInventoryTest, FindsTheOldestNodeWithTheIdentifier) {
+    DeviceInventory inventory;
+    inventory.append(&b_, 0x00FF);
+    inventory.append(&a_, 0x1A2B);
+    inventory.append(&sameIdAsA_, 0x1A2B);
+    Brindle::CzuLock guard(inventory.lock());
+    EXPECT_EQ(inventory.findDevice("00001a2b"), &a_);
+    EXPECT_EQ(inventory.findDevice("ff"), &b_);
+    EXPECT_EQ(inventory.findDevice("1a2c"), nullptr);
+    EXPECT_EQ(inventory.findDevice("100001a2b"), nullptr);
+
+    EXPECT_EQ(inventory.removeAll(&a_), 0x1A2Bu);
+    EXPECT_EQ(inventory.findDevice("1a2b"), &sameIdAsA_);
+}
+
+TEST_F(DeviceInventoryTest, RemovalDropsEveryEntryOfThatNodeOnly) {
+    DeviceInventory inventory;
+    inventory.append(&a_, 0x1A2B);
+    inventory.append(&b_, 0x00FF);
+    inventory.append(&a_, 0x1A2B);
+    inventory.append(&sameIdAsA_, 0x1A2B);
+    EXPECT_EQ(namesOf(inventory).size(), 4u);
+
+    EXPECT_EQ(inventory.removeAll(&a_), 0x1A2Bu);
+    EXPECT_EQ(namesOf(inventory), (std::vector<std::u16string>{u"000000ff", u"00001a2b"}));
+    EXPECT_EQ(inventory.removeAll(&a_), std::nullopt);
+    Brindle::CzuLock guard(inventory.lock());
+    EXPECT_EQ(inventory.findDevice("1a2b"), &sameIdAsA_);
+}
+
+TEST_F(DeviceInventoryTest, AFailedAppendListsNothing) {
+    {
+        DeviceInventory inventory;
+        inventory.append(&b_, 0x00FF);
+        for (uint32_t after = 0; after < 3; ++after) {
+            vornSimFailAllocations(after, 1);
+            EXPECT_THROW(inventory.append(&a_, 0x1A2B), std::bad_alloc) << after;
+            vornSimFailAllocations(0, 0);
+            EXPECT_EQ(namesOf(inventory), std::vector<std::u16string>{u"000000ff"}) << after;
+            Brindle::CzuLock guard(inventory.lock());
+            EXPECT_EQ(inventory.findDevice("1a2b"), nullptr) << after;
+            EXPECT_EQ(inventory.removeAll(&a_), std::nullopt) << after;
+        }
+    }
+    EXPECT_EQ(vornSimLiveBlocks(), liveBlocksAtStart_);
+}
+
+TEST_F(DeviceInventoryTest, ListingOutOfMemoryKeepsTheNamesSoFar) {
+    DeviceInventory inventory;
+    inventory.append(&a_, 0x1A2B);
+    inventory.append(&b_, 0x00FF);
+    const std::vector<std::u16string> all = {u"00001a2b", u"000000ff"};
+    HRESULT status = E_OUTOFMEMORY;
+    size_t longestPartialList = 0;
+    for (uint32_t after = 0; status != S_OK && after < 64; ++after) {
+        zu::com::ItemNameList names;
+        vornSimFailAllocations(after, 0xFFFFFFFF);
+        status = inventory.listItemNames(names);
+        vornSimFailAllocations(0, 0);
+        std::vector<std::u16string> listed;
+        for (const auto &name : names)
+            listed.push_back(wide(name.c_str()));
+        ASSERT_TRUE(status == S_OK || status == E_OUTOFMEMORY) << after;
+        ASSERT_LE(listed.size(), all.size());
+        EXPECT_TRUE(std::equal(listed.begin(), listed.end(), all.begin())) << after;
+        if (status == E_OUTOFMEMORY)
+            longestPartialList = std::max(longestPartialList, listed.size());
+    }
+    EXPECT_EQ(status, S_OK);
+    EXPECT_EQ(longestPartialList, 1u); // a failure after the first name kept that name
+    EXPECT_EQ(namesOf(inventory), all); // and the lock was released every time
+}
+
+} // namespace

@@ -1,0 +1,390 @@
+// The expert's device operations through its interfaces, with the simulated runtime's tree.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FakeDeviceNode.h"
+#include "WideText.h"
+#include "com/CZUComPtr.h"
+#include "com/LiveObjects.h"
+#include "devices/MakerIds.h"
+#include "expert/ExpertFactory.h"
+#include "expert/ZUVORNSysApiExpert.h"
+#include "vornSim.h"
+
+namespace {
+
+using zu::com::CZUComPtr;
+
+// A device the filter admits: the maker's PCI board with the given identifier and product text.
+std::string makerPciBoard(uint32_t identifier, const char *product = "PCI board") {
+    return R"({"codes": {"1": " pci"}, "values": {"0": )" + std::to_string(identifier) + R"(, "20": )" +
+           std::to_string(zu::devices::kMakerPciVendorId) + R"(, "19": 4660, "3": 31, "4": 2},
+              "texts": {"6": ")" + product + R"(", "7": "Varnholt", "1": "Dev"},
+              "guid": "{01234567-89AB-CDEF-0123-456789ABCDEF}"})";
+}
+
+std::string deviceOfKind(const char *kind, uint32_t identifier) {
+    return R"({"codes": {"1": ")" + std::string(kind) + R"("}, "values": {"0": )" + std::to_string(identifier) +
+           R"(, "19": 1}, "texts": {"7": "Varnholt"}})";
+}
+
+std::vector<std::u16string> drain(IkxSysEnumStringList *names) {
+    std::vector<std::u16string> out;
+    BSTR name = nullptr;
+    ULONG fetched = 0;
+    while (names->Next(1, &name, &fetched) == S_OK && fetched == 1) {
+        out.push_back(wide(name));
+        SysFreeString(name);
+    }
+    return out;
+}
+
+std::u16string stringTag(IkxSysPropertyBag *bag, ULONG tag) {
+    BSTR text = nullptr;
+    if (bag->GetString(tag, &text) != S_OK)
+        return u"(none)";
+    std::u16string out = wide(text);
+    SysFreeString(text);
+    return out;
+}
+
+class TestCollector final : public IkxSysItemCollector {
+public:
+    std::vector<std::u16string> itemNames;
+    std::function<void()> onFirstItem;
+
+    HRESULT STDMETHODCALLTYPE AddItem(IkxSysPropertyBag *bag) override {
+        itemNames.push_back(stringTag(bag, kTagItemName));
+        if (itemNames.size() == 1 && onFirstItem)
+            onFirstItem();
+        return E_FAIL; // the expert ignores the collector's answer
+    }
+    HRESULT STDMETHODCALLTYPE GetCount(ULONG *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetItem(ULONG, IkxSysPropertyBag **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+class TestSink final : public IkxSysExpertPlugPlaySink {
+public:
+    std::vector<std::pair<ULONG, std::vector<std::u16string>>> changes() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return changes_;
+    }
+
+    HRESULT STDMETHODCALLTYPE OnDeviceChange(IkxSysExpert *, ULONG kind, IkxSysEnumStringList *names) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        changes_.emplace_back(kind, drain(names));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<ULONG, std::vector<std::u16string>>> changes_;
+};
+
+class ExpertDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vornSimReset();
+        vornSimWaitIdle();
+        observersAtStart_ = vornSimObserverCount();
+        liveBlocksAtStart_ = vornSimLiveBlocks();
+        liveObjectsAtStart_ = zu::com::liveObjectCount();
+        ASSERT_EQ(zu::expert::createGatedExpert(expert_.receive()), S_OK);
+    }
+
+    void TearDown() override {
+        expert_->Stop();
+        expert_.reset();
+        vornSimReset();
+        vornSimWaitIdle();
+        EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+        EXPECT_EQ(zu::com::liveObjectCount(), liveObjectsAtStart_);
+        EXPECT_EQ(vornSimLiveBlocks(), liveBlocksAtStart_);
+    }
+
+    uint32_t insert(const std::string &json) {
+        const uint32_t handle = vornSimInsertDevice(json.c_str());
+        EXPECT_NE(handle, 0u) << json;
+        vornSimWaitIdle();
+        return handle;
+    }
+
+    void remove(uint32_t handle) {
+        EXPECT_EQ(vornSimRemoveDevice(handle), 0);
+        vornSimWaitIdle();
+    }
+
+    std::vector<std::u16string> itemNames() {
+        CZUComPtr<IkxSysEnumStringList> names;
+        const HRESULT status = expert_->EnumItemNames(names.receive());
+        if (status == S_FALSE)
+            return {};
+        EXPECT_EQ(status, S_OK);
+        return names ? drain(names.get()) : std::vector<std::u16string>{};
+    }
+
+    HRESULT propertiesOf(const char16_t *name, CZUComPtr<IkxSysPropertyBag> &bag) {
+        return expert_->GetItemProperties(wcharText(name).c_str(), bag.receive());
+    }
+
+    zu::expert::ZUVORNSysApiExpert &whiteBox() { return *static_cast<zu::expert::ZUVORNSysApiExpert *>(expert_.get()); }
+
+    CZUComPtr<IkxSysExpert> expert_;
+    uint32_t observersAtStart_ = 0;
+    uint32_t liveBlocksAtStart_ = 0;
+    uint32_t liveObjectsAtStart_ = 0;
+};
+
+TEST_F(ExpertDeviceTest, StartListsPresentDevicesAndFollowsTheTreeUntilStop) {
+    insert(makerPciBoard(0x1A2B));
+    EXPECT_TRUE(itemNames().empty()) << "nothing is listed before Start";
+
+    ASSERT_EQ(expert_->Start(), S_OK);
+    EXPECT_EQ(vornSimObserverCount(), observersAtStart_ + 2);
+    vornSimWaitIdle();
+    EXPECT_EQ(itemNames(), std::vector<std::u16string>{u"00001a2b"});
+
+    const uint32_t later = insert(makerPciBoard(0xC0FFEE));
+    EXPECT_EQ(itemNames(), (std::vector<std::u16string>{u"00001a2b", u"00c0ffee"}));
+    remove(later);
+    EXPECT_EQ(itemNames(), std::vector<std::u16string>{u"00001a2b"});
+
+    EXPECT_EQ(expert_->Stop(), S_OK);
+    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    insert(makerPciBoard(0x77));
+    EXPECT_EQ(itemNames(), std::vector<std::u16string>{u"00001a2b"}) << "no notification after Stop";
+}
+
+TEST_F(ExpertDeviceTest, StartRefusedByTheDeviceTree) {
+    vornSimRefuseObservers(1);
+    EXPECT_EQ(expert_->Start(), E_FAIL);
+    vornSimRefuseObservers(0);
+    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    insert(makerPciBoard(0x1A2B));
+    EXPECT_TRUE(itemNames().empty());
+}
+
+TEST_F(ExpertDeviceTest, StartAndStopOutOfMemoryLeaveNothingRegisteredOrAllocated) {
+    vornSimFailAllocations(0, 0xFFFFFFFF);
+    const HRESULT started = expert_->Start();
+    const HRESULT stopped = expert_->Stop();
+    vornSimFailAllocations(0, 0);
+    EXPECT_EQ(started, E_OUTOFMEMORY);
+    EXPECT_EQ(stopped, E_OUTOFMEMORY);
+    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+}
+
+TEST_F(ExpertDeviceTest, RefusedKindsAreNeverListedNorFound) {
+    insert(deviceOfKind("ipv4", 0x10));
+    insert(deviceOfKind("jolw", 0x11));
+    insert(deviceOfKind("root", 0x12));
+    insert(deviceOfKind(" 232", 0x13));
+    ASSERT_EQ(expert_->Start(), S_OK);
+    EXPECT_EQ(itemNames(), std::vector<std::u16string>{u"00000013"});
+    CZUComPtr<IkxSysPropertyBag> bag;
+    EXPECT_EQ(propertiesOf(u"10", bag), KXSYS_E_NO_ITEM);
+    EXPECT_FALSE(bag);
+}
+
+TEST_F(ExpertDeviceTest, LooksUpByEveryNameFormAHexScanReads) {
+    insert(makerPciBoard(0x1A2B));
+    ASSERT_EQ(expert_->Start(), S_OK);
+    for (const char16_t *name : {u"00001a2b", u"00001A2B", u"1a2b", u"0x1a2b", u" 1a2b"}) {
+        CZUComPtr<IkxSysPropertyBag> bag;
+        ASSERT_EQ(propertiesOf(name, bag), S_OK) << wcharText(name).size();
+        EXPECT_EQ(stringTag(bag.get(), kTagItemName), name) << "the name as the caller passed it";
+        EXPECT_EQ(stringTag(bag.get(), kTagProductName), u"PCI board");
+    }
+    for (const char16_t *name : {u"", u"zz", u"100001a2b", u"1a2c"}) {
+        CZUComPtr<IkxSysPropertyBag> bag;
+        EXPECT_EQ(propertiesOf(name, bag), KXSYS_E_NO_ITEM);
+        EXPECT_FALSE(bag);
+    }
+    EXPECT_EQ(expert_->GetItemProperties(wcharText(u"1a2b").c_str(), nullptr), E_POINTER);
+}
+
+TEST_F(ExpertDeviceTest, TheOlderOfTwoDevicesWithOneIdentifierWins) {
+    insert(makerPciBoard(0x1A2B, "older"));
+    ASSERT_EQ(expert_->Start(), S_OK);
+    insert(makerPciBoard(0x1A2B, "newer"));
+    EXPECT_EQ(itemNames(), (std::vector<std::u16string>{u"00001a2b", u"00001a2b"}));
+    CZUComPtr<IkxSysPropertyBag> bag;
+    ASSERT_EQ(propertiesOf(u"00001a2b", bag), S_OK);
+    EXPECT_EQ(stringTag(bag.get(), kTagProductName), u"older");
+}
+
+TEST_F(ExpertDeviceTest, ANodeAnnouncedTwiceIsListedTwiceAndOneRemovalDropsBoth) {
+    ASSERT_EQ(expert_->Start(), S_OK);
+    const uint32_t board = insert(makerPciBoard(0x1A2B));
+    ASSERT_EQ(vornSimAnnounce(board, VORN_SIM_INSERTED), 0);
+    vornSimWaitIdle();
+    EXPECT_EQ(itemNames(), (std::vector<std::u16string>{u"00001a2b", u"00001a2b"}));
+    remove(board);
+    EXPECT_TRUE(itemNames().empty());
+}
+
+TEST_F(ExpertDeviceTest, ADeviceRemovedAfterListingIsNotFound) {
+    ASSERT_EQ(expert_->Start(), S_OK);
+    const uint32_t board = insert(makerPciBoard(0x1A2B));
+    const std::vector<std::u16string> names = itemNames();
+    ASSERT_EQ(names.size(), 1u);
+    remove(board);
+    CZUComPtr<IkxSysPropertyBag> bag;
+    EXPECT_EQ(propertiesOf(names[0].c_str(), bag), KXSYS_E_NO_ITEM);
+    EXPECT_FALSE(bag);
+}
+
+TEST_F(ExpertDeviceTest, EnumItemNamesWithNoDevicesLeavesTheOutParameter) {
+    auto *const untouched = reinterpret_cast<IkxSysEnumStringList *>(uintptr_t(0x1234));
+    IkxSysEnumStringList *names = untouched;
+    EXPECT_EQ(expert_->EnumItemNames(&names), S_FALSE);
+    EXPECT_EQ(names, untouched);
+    EXPECT_EQ(expert_->EnumItemNames(nullptr), E_POINTER);
+}
+
+TEST_F(ExpertDeviceTest, ReportAllItemsHandsOverOneBagPerDevice) {
+    TestCollector collector;
+    EXPECT_EQ(expert_->ReportAllItems(nullptr), E_POINTER);
+    EXPECT_EQ(expert_->ReportAllItems(&collector), S_FALSE);
+    EXPECT_TRUE(collector.itemNames.empty());
+
+    insert(makerPciBoard(0x1A2B));
+    insert(makerPciBoard(0x00FF));
+    ASSERT_EQ(expert_->Start(), S_OK);
+    EXPECT_EQ(expert_->ReportAllItems(&collector), S_OK);
+    EXPECT_EQ(collector.itemNames, (std::vector<std::u16string>{u"00001a2b", u"000000ff"}));
+}
+
+TEST_F(ExpertDeviceTest, ReportAllItemsSkipsADeviceThatLeftAfterTheListing) {
+    ASSERT_EQ(expert_->Start(), S_OK);
+    insert(makerPciBoard(0x1A2B));
+    const uint32_t leaving = insert(makerPciBoard(0x00FF));
+    TestCollector collector;
+    collector.onFirstItem = [&] { remove(leaving); };
+    EXPECT_EQ(expert_->ReportAllItems(&collector), S_OK);
+    EXPECT_EQ(collector.itemNames, std::vector<std::u16string>{u"00001a2b"});
+}
+
+TEST_F(ExpertDeviceTest, QueriesOutOfMemoryAnswerEOutOfMemoryAndLeaveNothingBehind) {
+    insert(makerPciBoard(0x1A2B));
+    insert(makerPciBoard(0x00FF));
+    ASSERT_EQ(expert_->Start(), S_OK);
+    bool sawFailure = false;
+    for (uint32_t after = 0; after < 200; ++after) {
+        TestCollector collector;
+        IkxSysEnumStringList *names = nullptr;
+        IkxSysPropertyBag *bag = nullptr;
+        vornSimFailAllocations(after, 0xFFFFFFFF);
+        const HRESULT reported = expert_->ReportAllItems(&collector);
+        vornSimFailAllocations(after, 0xFFFFFFFF);
+        const HRESULT listed = expert_->EnumItemNames(&names);
+        vornSimFailAllocations(after, 0xFFFFFFFF);
+        const HRESULT got = expert_->GetItemProperties(wcharText(u"1a2b").c_str(), &bag);
+        vornSimFailAllocations(0, 0);
+
+        for (HRESULT status : {reported, listed, got})
+            EXPECT_TRUE(status == S_OK || status == E_OUTOFMEMORY) << after << ": " << std::hex << status;
+        EXPECT_EQ(names != nullptr, listed == S_OK);
+        EXPECT_EQ(bag != nullptr, got == S_OK);
+        if (names != nullptr) {
+            EXPECT_EQ(drain(names).size(), 2u);
+        }
+        if (reported == S_OK) {
+            EXPECT_EQ(collector.itemNames.size(), 2u);
+        }
+        if (names != nullptr)
+            names->Release();
+        if (bag != nullptr)
+            bag->Release();
+        sawFailure = sawFailure || reported != S_OK || listed != S_OK || got != S_OK;
+        if (reported == S_OK && listed == S_OK && got == S_OK)
+            break;
+    }
+    EXPECT_TRUE(sawFailure);
+}
+
+TEST_F(ExpertDeviceTest, BagHoldsEveryTagWithItsTypeFromTheRuntimesNode) {
+    insert(makerPciBoard(0x1A2B));
+    ASSERT_EQ(expert_->Start(), S_OK);
+    CZUComPtr<IkxSysPropertyBag> bag;
+    ASSERT_EQ(propertiesOf(u"00001a2b", bag), S_OK);
+    const std::pair<ULONG, ULONG> types[] = {
+        {kTagFixed1001, kxSysTypeBool},     {kTagBusClass, kxSysTypeULong},       {kTagVendorId, kxSysTypeULong},
+        {kTagVendorName, kxSysTypeString},  {kTagProductId, kxSysTypeULong},      {kTagProductName, kxSysTypeString},
+        {kTagSerialNumber, kxSysTypeString}, {kTagMakerProduct, kxSysTypeBool},   {kTagLocationText, kxSysTypeString},
+        {kTagLocationNumber, kxSysTypeLong}, {kTagPciLocationA, kxSysTypeULong},  {kTagPciLocationB, kxSysTypeULong},
+        {kTagPciLocationC, kxSysTypeULong}, {kTagFixed101C, kxSysTypeLong},       {kTagItemName, kxSysTypeString},
+        {kTagNodeName, kxSysTypeString},    {kTagNodeGuid, kxSysTypeGuid},        {kTagFixed1024, kxSysTypeLong},
+        {kTagFixed102A, kxSysTypeLong}};
+    for (const auto &[tag, type] : types) {
+        ULONG actual = 0;
+        EXPECT_EQ(bag->GetType(tag, &actual), S_OK) << std::hex << tag;
+        EXPECT_EQ(actual, type) << std::hex << tag;
+    }
+    EXPECT_EQ(bag->HasTag(kTagSimulated), S_FALSE);
+    EXPECT_EQ(bag->HasTag(kTagUsbLocation), S_FALSE);
+    GUID guid{};
+    ASSERT_EQ(bag->GetGUID(kTagNodeGuid, &guid), S_OK);
+    EXPECT_EQ(guid.Data1, 0x01234567u);
+    EXPECT_EQ(guid.Data4[7], 0xEF);
+    ULONG vendor = 0;
+    ASSERT_EQ(bag->GetULong(kTagVendorId, &vendor), S_OK);
+    EXPECT_EQ(vendor, zu::devices::kMakerPciVendorId);
+    EXPECT_EQ(stringTag(bag.get(), kTagSerialNumber), u"0000001F");
+}
+
+TEST_F(ExpertDeviceTest, ReservedSlotAnswersNotImplemented) {
+    EXPECT_EQ(expert_->Reserved12(1, 2, 3, 4, 5), E_NOTIMPL);
+}
+
+// The node the runtime removes goes, even when the filter would no longer admit it: the runtime
+// frees it right after the notification.
+TEST_F(ExpertDeviceTest, ARemovedNodeLeavesEvenWhenTheFilterNowRejectsIt) {
+    DeviceAttributes attributes{{{1, fourCC(" 232")}}, {{0, 0x42}, {19, 1}}, {{7, "Varnholt"}}, {}};
+    FakeDeviceNode admitted(attributes);
+    whiteBox().onDeviceInserted(&admitted);
+    ASSERT_EQ(itemNames(), std::vector<std::u16string>{u"00000042"});
+    admitted.attributes().texts[7] = "Someone else";
+    whiteBox().onDeviceRemoved(&admitted);
+    EXPECT_TRUE(itemNames().empty());
+}
+
+TEST_F(ExpertDeviceTest, AdvisedSinkIsToldOfListedChangesOnly) {
+    TestSink sink;
+    ASSERT_EQ(expert_->Start(), S_OK);
+    CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
+    ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()), S_OK);
+    ASSERT_EQ(plugPlay->Advise(&sink), S_OK);
+    const uint32_t board = insert(makerPciBoard(0x1A2B));
+    const uint32_t refused = insert(deviceOfKind("ipv4", 0x10));
+    remove(refused);
+    remove(board);
+    ASSERT_EQ(plugPlay->Advise(nullptr), S_OK); // delivers what is queued before it returns
+    using Change = std::pair<ULONG, std::vector<std::u16string>>;
+    EXPECT_EQ(sink.changes(), (std::vector<Change>{{kxSysDeviceInserted, {u"00001a2b"}},
+                                                   {kxSysDeviceRemoved, {u"00001a2b"}}}));
+}
+
+TEST_F(ExpertDeviceTest, WithoutASinkNothingIsQueued) {
+    ASSERT_EQ(expert_->Start(), S_OK);
+    remove(insert(makerPciBoard(0x1A2B)));
+    TestSink sink;
+    CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
+    ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()), S_OK);
+    ASSERT_EQ(plugPlay->Advise(&sink), S_OK);
+    ASSERT_EQ(plugPlay->Advise(nullptr), S_OK);
+    EXPECT_TRUE(sink.changes().empty());
+}
+
+} // namespace

@@ -13,14 +13,13 @@
 
 namespace zu::propertybag {
 
-using namespace ::zu::com; // the component framework's class templates
-
 class CkxDynamicPropertyBag : public IkxSysPropertyBag4,
-                              public virtual CZUComObjectRootEx<CZUComMultiThreadModelNoCS> {
+                              public virtual zu::com::CZUComObjectRootEx<zu::com::CZUComMultiThreadModelNoCS> {
 public:
-    using Interfaces = InterfaceList<Answers<IkxSysPropertyBag4>, Answers<IkxSysPropertyBag3, IkxSysPropertyBag4>,
-                                     Answers<IkxSysPropertyBag2, IkxSysPropertyBag4>,
-                                     Answers<IkxSysPropertyBag, IkxSysPropertyBag4>>;
+    using Interfaces = zu::com::InterfaceList<zu::com::Answers<IkxSysPropertyBag4>,
+                                              zu::com::Answers<IkxSysPropertyBag3, IkxSysPropertyBag4>,
+                                              zu::com::Answers<IkxSysPropertyBag2, IkxSysPropertyBag4>,
+                                              zu::com::Answers<IkxSysPropertyBag, IkxSysPropertyBag4>>;
 
     CkxDynamicPropertyBag() = default; // throws std::bad_alloc when the lock cannot be made
     virtual ~CkxDynamicPropertyBag();
@@ -78,6 +77,6 @@ private:
 };
 
 // A new empty bag carrying one reference; throws E_OUTOFMEMORY (as a thrown HRESULT).
-CZUComObject<CkxDynamicPropertyBag> *createBag();
+zu::com::CZUComObject<CkxDynamicPropertyBag> *createBag();
 
 } // namespace zu::propertybag

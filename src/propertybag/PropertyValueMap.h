@@ -4,11 +4,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <utility>
 
 #include <winapi.h>
 
+#include "com/EnumContainers.h"
 #include "com/RuntimeAllocator.h"
 #include "propertybag/CkxPropertyValue.h"
 
@@ -17,6 +17,6 @@ namespace zu::propertybag {
 using OwnedValue = std::unique_ptr<CkxPropertyValue>; // value objects free themselves to the runtime
 using ValueMap = std::map<ULONG, OwnedValue, std::less<ULONG>,
                           zu::com::RuntimeAllocator<std::pair<const ULONG, OwnedValue>>>;
-using TagSet = std::set<ULONG, std::less<ULONG>, zu::com::RuntimeAllocator<ULONG>>;
+using TagSet = zu::com::TagSet;
 
 } // namespace zu::propertybag

@@ -1,0 +1,77 @@
+// The typed setters: one look-up, the type test, then the payload in place or a new value.
+#include <new>
+
+#include "brindle/CzuLock.h"
+#include "com/StatusBoundary.h"
+#include "propertybag/CkxDynamicPropertyBag.h"
+#include "propertybag/CkxTemplatePropertyValue.h"
+
+namespace zu::propertybag {
+
+using zu::com::statusBoundary;
+
+// Takes over `prepared`. Every step that can fail comes before the first change or is undone,
+// so that running out of memory leaves the bag as it was.
+template <class T> HRESULT CkxDynamicPropertyBag::store(ULONG tag, T &prepared) {
+    Brindle::CzuLock guard(lock_);
+    const auto slot = values_.lower_bound(tag);
+    if (slot != values_.end() && slot->first == tag) {
+        auto *typed = dynamic_cast<CkxTemplatePropertyValue<T> *>(slot->second.get());
+        if (typed == nullptr)
+            return KXSYS_E_WRONG_TYPE;
+        changed_.insert(tag);
+        typed->replace(prepared);
+        return S_OK;
+    }
+    OwnedValue fresh(new CkxTemplatePropertyValue<T>(prepared));
+    const auto entry = values_.emplace_hint(slot, tag, std::move(fresh));
+    try {
+        changed_.insert(tag);
+    } catch (...) {
+        values_.erase(entry);
+        throw;
+    }
+    return S_OK;
+}
+
+HRESULT CkxDynamicPropertyBag::SetBool(ULONG tag, BOOL value) {
+    bool flag = value != 0;
+    return statusBoundary([&] { return store(tag, flag); });
+}
+
+HRESULT CkxDynamicPropertyBag::SetLong(ULONG tag, LONG value) {
+    return statusBoundary([&] { return store(tag, value); });
+}
+
+HRESULT CkxDynamicPropertyBag::SetULong(ULONG tag, ULONG value) {
+    return statusBoundary([&] { return store(tag, value); });
+}
+
+HRESULT CkxDynamicPropertyBag::SetDouble(ULONG tag, double value) {
+    return statusBoundary([&] { return store(tag, value); });
+}
+
+HRESULT CkxDynamicPropertyBag::SetGUID(ULONG tag, GUID value) {
+    return statusBoundary([&] { return store(tag, value); });
+}
+
+// The copy is made before the lock is taken and then moves into the value as it is.
+HRESULT CkxDynamicPropertyBag::SetString(ULONG tag, LPCOLESTR value) {
+    return statusBoundary([&] {
+        CzuBStr copy(value, false);
+        if (value != nullptr && copy.isNull())
+            throw std::bad_alloc();
+        return store(tag, copy);
+    });
+}
+
+HRESULT CkxDynamicPropertyBag::SetTimestamp(ULONG tag, const kxSysAttrTimestampUTC *value) {
+    if (value == nullptr)
+        return E_POINTER;
+    kxSysAttrTimestampUTC copy = *value;
+    return statusBoundary([&] { return store(tag, copy); });
+}
+
+HRESULT CkxDynamicPropertyBag::SetDateTime(ULONG, const DateTimeFields *) { return E_NOTIMPL; }
+
+} // namespace zu::propertybag

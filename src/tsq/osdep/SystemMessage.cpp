@@ -10,9 +10,11 @@ namespace {
 
 constexpr DWORD kFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
 
+} // namespace
+
 // System messages end in ".\r\n"; the caller wants the bare sentence. Only a full stop is dropped
 // with the line break: a message that ends otherwise keeps its last character.
-size_t lengthBeforeLineBreak(const char *text, size_t length) {
+size_t firstSentenceLength(const char *text, size_t length) {
     const char *lineEnd = static_cast<const char *>(std::memchr(text, '\r', length));
     if (lineEnd == nullptr)
         return length;
@@ -21,8 +23,6 @@ size_t lengthBeforeLineBreak(const char *text, size_t length) {
         --kept;
     return kept;
 }
-
-} // namespace
 
 SystemMessage::SystemMessage(uint32_t osError) {
     char *buffer = nullptr;
@@ -34,7 +34,7 @@ SystemMessage::SystemMessage(uint32_t osError) {
         return;
     }
     text_ = buffer;
-    firstLineLength_ = lengthBeforeLineBreak(buffer, length);
+    firstLineLength_ = firstSentenceLength(buffer, length);
 }
 
 SystemMessage::~SystemMessage() {

@@ -7,6 +7,9 @@
 
 namespace zu::tsq::osdep {
 
+// Length of the text before its first carriage return, less the full stop that ends the sentence.
+size_t firstSentenceLength(const char *text, size_t length);
+
 class SystemMessage {
 public:
     explicit SystemMessage(uint32_t osError);

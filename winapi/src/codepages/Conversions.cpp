@@ -9,8 +9,11 @@ using winapi::codepages::findCodePage;
 
 namespace {
 
-constexpr DWORD kPrecomposed = 0x00000001u;     // MB_PRECOMPOSED: what conversion does anyway
-constexpr DWORD kNoBestFitChars = 0x00000400u;  // WC_NO_BEST_FIT_CHARS
+// Flags the system accepts. Composition and glyph choices change nothing for these code pages;
+// of the rest only WC_NO_BEST_FIT_CHARS has an effect here.
+constexpr DWORD kMultiByteFlags = 0x0000000Fu; // MB_PRECOMPOSED, MB_COMPOSITE, MB_USEGLYPHCHARS, MB_ERR_INVALID_CHARS
+constexpr DWORD kWideCharFlags = 0x000006F0u;  // WC_DISCARDNS ... WC_ERR_INVALID_CHARS, WC_COMPOSITECHECK, WC_NO_BEST_FIT_CHARS
+constexpr DWORD kNoBestFitChars = 0x00000400u;
 constexpr int kFailed = 0;
 
 size_t byteLength(LPCSTR text) { return std::strlen(text); }
@@ -57,7 +60,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceByt
     const CodePage *page = findCodePage(codePage);
     if (page == nullptr || badArguments(source, sourceBytes, destination, destinationUnits))
         return fail(ERROR_INVALID_PARAMETER, kFailed);
-    if ((flags & ~kPrecomposed) != 0)
+    if ((flags & ~kMultiByteFlags) != 0)
         return fail(ERROR_INVALID_FLAGS, kFailed);
     const auto *bytes = reinterpret_cast<const uint8_t *>(source);
     const size_t length = sourceLength(source, sourceBytes, byteLength);
@@ -81,7 +84,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceUn
     const CodePage *page = findCodePage(codePage);
     if (page == nullptr || badArguments(source, sourceUnits, destination, destinationBytes))
         return fail(ERROR_INVALID_PARAMETER, kFailed);
-    if ((flags & ~kNoBestFitChars) != 0)
+    if ((flags & ~kWideCharFlags) != 0)
         return fail(ERROR_INVALID_FLAGS, kFailed);
     const bool bestFit = (flags & kNoBestFitChars) == 0;
     const CodePage::Encoded substitute = defaultCharacter(*page, defaultChar);

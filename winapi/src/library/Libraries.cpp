@@ -13,7 +13,7 @@ namespace {
 
 HMODULE loadFirst(LPCSTR fileName, const winapi::LibrarySearch &search) {
     if (fileName == nullptr || *fileName == '\0')
-        return fail(ERROR_INVALID_PARAMETER, static_cast<HMODULE>(nullptr));
+        return fail(ERROR_MOD_NOT_FOUND, static_cast<HMODULE>(nullptr));
     try {
         for (const std::string &path : winapi::candidatePaths(fileName, search)) {
             if (void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
@@ -25,14 +25,11 @@ HMODULE loadFirst(LPCSTR fileName, const winapi::LibrarySearch &search) {
     return fail(ERROR_MOD_NOT_FOUND, static_cast<HMODULE>(nullptr));
 }
 
-// Copies `text` as Windows does: truncated to size - 1 characters plus NUL when too long,
-// returning `size` and ERROR_INSUFFICIENT_BUFFER.
+// Copies `text` as Windows does: when it does not fit with its NUL, the first `size` characters
+// without a NUL, returning `size` and ERROR_INSUFFICIENT_BUFFER.
 DWORD copyPath(const std::string &text, LPSTR buffer, DWORD size) {
-    if (size == 0)
-        return fail(ERROR_INSUFFICIENT_BUFFER, DWORD{0});
     if (text.size() >= size) {
-        std::memcpy(buffer, text.data(), size - 1);
-        buffer[size - 1] = '\0';
+        std::memcpy(buffer, text.data(), size);
         return fail(ERROR_INSUFFICIENT_BUFFER, size);
     }
     std::memcpy(buffer, text.c_str(), text.size() + 1);

@@ -46,7 +46,8 @@ DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer,
     if ((flags & FORMAT_MESSAGE_IGNORE_INSERTS) == 0 && hasInserts(text))
         return fail(ERROR_INVALID_PARAMETER, DWORD{0});
     try {
-        const std::string message = std::string(text) + "\r\n";
+        // With a maximum width the line break becomes a space; the system texts are single lines.
+        const std::string message = std::string(text) + ((flags & FORMAT_MESSAGE_MAX_WIDTH_MASK) != 0 ? " " : "\r\n");
         return (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0 ? deliverAllocated(message, buffer, size)
                                                              : deliverInto(message, buffer, size);
     } catch (const std::bad_alloc &) {

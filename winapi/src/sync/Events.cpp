@@ -10,7 +10,9 @@ extern "C" {
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR) {
     try {
-        return winapi::handles::add(std::make_shared<winapi::EventObject>(manualReset != FALSE, initialState != FALSE));
+        HANDLE handle = winapi::handles::add(std::make_shared<winapi::EventObject>(manualReset != FALSE, initialState != FALSE));
+        SetLastError(ERROR_SUCCESS); // an unnamed event never exists already
+        return handle;
     } catch (const std::bad_alloc &) {
         return fail(ERROR_NOT_ENOUGH_MEMORY, static_cast<HANDLE>(nullptr));
     }

@@ -5,8 +5,11 @@
 
 namespace {
 
-// The Windows runtime's 64-bit times cover 1970-01-01 00:00:00 to 3000-12-31 23:59:59 UTC.
-constexpr __time64_t kLatestTime = 32535215999ll;
+// The Windows runtime breaks down times from 1970-01-01 00:00:00 UTC to 3001-01-01 07:59:59 UTC
+// (its documented limit of the year 3000 plus the largest zone offset), and makes times only of
+// local dates up to the end of the year 3000.
+constexpr __time64_t kLatestBrokenDownTime = 32535244799ll;
+constexpr int kLatestYearSince1900 = 1100;
 
 void markInvalid(struct tm &fields) {
     fields.tm_sec = fields.tm_min = fields.tm_hour = fields.tm_mday = fields.tm_mon = fields.tm_year = -1;
@@ -23,7 +26,7 @@ __time64_t _mktime64(struct tm *fields) {
     tzset();
     struct tm normalised = *fields;
     const time_t result = mktime(&normalised);
-    if (result == static_cast<time_t>(-1) || result < 0 || result > kLatestTime)
+    if (result < 0 || normalised.tm_year > kLatestYearSince1900)
         return -1;
     *fields = normalised;
     return static_cast<__time64_t>(result);
@@ -32,7 +35,7 @@ __time64_t _mktime64(struct tm *fields) {
 errno_t _localtime64_s(struct tm *fields, const __time64_t *time) {
     if (fields == nullptr)
         return EINVAL;
-    if (time == nullptr || *time < 0 || *time > kLatestTime) {
+    if (time == nullptr || *time < 0 || *time > kLatestBrokenDownTime) {
         markInvalid(*fields);
         return EINVAL;
     }

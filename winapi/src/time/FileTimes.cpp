@@ -28,15 +28,13 @@ void civilFromDays(int64_t days, int64_t &year, unsigned &month, unsigned &day) 
     year = static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-// Seconds to add to UTC for local time at that instant, in the zone TZ names.
-bool localBiasSeconds(int64_t unixSeconds, int64_t &bias) {
+// Seconds to add to UTC for local time now, in the zone TZ names. Windows converts every file
+// time with the bias in force now, not the one in force at that time.
+int64_t currentLocalBiasSeconds() {
     tzset();
-    const time_t instant = static_cast<time_t>(unixSeconds);
+    const time_t now = time(nullptr);
     tm fields;
-    if (localtime_r(&instant, &fields) == nullptr)
-        return false;
-    bias = fields.tm_gmtoff;
-    return true;
+    return localtime_r(&now, &fields) != nullptr ? fields.tm_gmtoff : 0;
 }
 
 } // namespace
@@ -69,11 +67,8 @@ BOOL FileTimeToSystemTime(const FILETIME *fileTime, LPSYSTEMTIME systemTime) {
 BOOL FileTimeToLocalFileTime(const FILETIME *utc, LPFILETIME local) {
     if (utc == nullptr || local == nullptr)
         return fail(ERROR_INVALID_PARAMETER, FALSE);
-    const uint64_t ticks = ticksOf(*utc);
-    int64_t bias = 0;
-    if (!localBiasSeconds(static_cast<int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970, bias))
-        return fail(ERROR_INVALID_PARAMETER, FALSE);
-    *local = fileTimeOf(ticks + static_cast<uint64_t>(bias * static_cast<int64_t>(kTicksPerSecond)));
+    const uint64_t bias = static_cast<uint64_t>(currentLocalBiasSeconds() * static_cast<int64_t>(kTicksPerSecond));
+    *local = fileTimeOf(ticksOf(*utc) + bias); // wraps around at the ends, as on Windows
     return TRUE;
 }
 

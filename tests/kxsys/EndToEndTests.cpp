@@ -1,0 +1,282 @@
+// kxsys run as a person runs it, against the module and the simulated runtime.
+#include "ChildProcess.h"
+#include "host/Environment.h"
+#include "host/ProgramLocation.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace kxsys::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+const char kMakerBoard[] = R"({"name": "maker PCI board", "codes": {"1": " pci", "3": "none"},
+  "values": {"0": "0x00001a2b", "2": "0x7155", "3": "0x01A2B3C4", "4": 3, "6": 0, "7": 0, "20": "0x1D7A"},
+  "texts": {"1": "Dev1", "6": "PCI-7155 Multifunction I/O", "7": "Varnholt"},
+  "guid": "{3F1E2D4C-5B6A-4978-8695-A4B3C2D1E0F1}"})";
+const char kHiddenBoard[] = R"({"name": "hidden product", "codes": {"1": " pci", "3": "none"},
+  "values": {"0": "0x00002c41", "2": "0x7254", "3": "0x00C0FFEE", "23": "0x1D7A"},
+  "texts": {"6": "Internal timing engine", "7": "Varnholt"}})";
+const char kOtherCompany[] = R"({"name": "another company's card", "codes": {"1": " pci", "3": "none"},
+  "values": {"0": "0x00008001", "2": "0x10D3", "20": "0x8086"}, "texts": {"7": "Some Silicon Corp."}})";
+const char kUsbLogger[] = R"({"name": "USB logger", "codes": {"1": " usb", "2": "gwup"},
+  "values": {"0": "0x01f4e001", "1": "0x2E4C", "2": "0x7272", "3": 0, "21": "0x00140000"},
+  "texts": {"5": "USB:0123456789ABCDEFGHIJ", "6": "USB-7272", "7": "Varnholt"}})";
+const char kUnknownTexts[] = R"({"name": "texts unknown", "codes": {"1": " pci", "3": "none"},
+  "values": {"0": "0x00003200", "2": "0x7120", "20": "0x1D7A"},
+  "texts": {"1": "????", "6": "????", "7": "????"}})";
+const char kLateArrival[] = R"({"name": "arrives while watched", "codes": {"1": " vxi"},
+  "values": {"0": "0x00004001", "1": "0x0F3B", "2": "0x0A12", "10": 1},
+  "texts": {"6": "VX-2612", "7": "Varnholt"}})";
+
+std::string deviceFile(std::initializer_list<const char *> devices) {
+    std::string text = "{\"version\": \"0x1000C000\", \"devices\": [";
+    const char *separator = "";
+    for (const char *device : devices) {
+        text += separator;
+        text += device;
+        separator = ",\n";
+    }
+    return text + "]}\n";
+}
+
+// Every property the translation gives the maker's board above.
+const Json kMakerBoardProperties = Json::parse(R"({
+    "kTagFixed1001": true, "kTagBusClass": 1, "kTagVendorId": 7546, "kTagVendorName": "Varnholt",
+    "kTagProductId": 29013, "kTagProductName": "PCI-7155 Multifunction I/O", "kTagSerialNumber": "01A2B3C4",
+    "kTagMakerProduct": true, "kTagLocationText": "", "kTagLocationNumber": 0,
+    "kTagPciLocationA": 3, "kTagPciLocationB": 0, "kTagPciLocationC": 0, "kTagFixed101C": 1,
+    "kTagItemName": "00001a2b", "kTagNodeName": "Dev1",
+    "kTagNodeGuid": "{3F1E2D4C-5B6A-4978-8695-A4B3C2D1E0F1}", "kTagFixed1024": 1,
+    "kTagFixed102A": -2147483548})");
+
+class KxsysEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        devices_ = scratchPath("devices.json");
+        writeFile(devices_, deviceFile({kMakerBoard, kHiddenBoard, kOtherCompany, kUsbLogger, kUnknownTexts}));
+        setEnvironmentValue(kDevicesVariable, ""); // the child must take what the test gives it
+    }
+    void TearDown() override { std::remove(devices_.c_str()); }
+
+    ChildResult run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--devices", devices_});
+        return runKxsys(arguments);
+    }
+
+    static Json parsed(const ChildResult &result) {
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        return Json::parse(result.out);
+    }
+
+    static std::map<std::string, Json> byItem(const Json &report) {
+        std::map<std::string, Json> devices;
+        for (const Json &device : report.at("devices"))
+            devices[device.at("item").get<std::string>()] = device.at("properties");
+        return devices;
+    }
+
+    std::string devices_;
+};
+
+TEST_F(KxsysEndToEnd, ReportJsonGivesTheReportedDevicesWithTheirProperties) {
+    const Json report = parsed(run({"report", "--json"}));
+    EXPECT_EQ(report.at("expert"), Json::parse(R"({"id": "{0BE8EF24-2B06-40ED-8087-1A695CC0684D}",
+        "name": "ZU-VORN", "shortName": "zu-vorn", "version": "16.0"})"));
+
+    const std::map<std::string, Json> devices = byItem(report);
+    std::set<std::string> items;
+    for (const auto &entry : devices)
+        items.insert(entry.first);
+    EXPECT_EQ(items, (std::set<std::string>{"00001a2b", "00003200", "01f4e001"}));
+    ASSERT_EQ(devices.count("00001a2b"), 1u);
+    EXPECT_EQ(devices.at("00001a2b"), kMakerBoardProperties);
+
+    ASSERT_EQ(devices.count("01f4e001"), 1u);
+    const Json &usb = devices.at("01f4e001");
+    EXPECT_EQ(usb.at("kTagSerialNumber"), "0123456789ABCDEF");
+    EXPECT_EQ(usb.at("kTagBusClass"), 2);
+    EXPECT_EQ(usb.at("kTagUsbLocation"), 0x00140000);
+    EXPECT_EQ(usb.at("kTagVendorId"), 0x2E4C);
+
+    ASSERT_EQ(devices.count("00003200"), 1u);
+    const Json &unknown = devices.at("00003200");
+    EXPECT_EQ(unknown.at("kTagVendorName"), "");
+    EXPECT_EQ(unknown.at("kTagProductName"), "");
+    EXPECT_EQ(unknown.at("kTagMakerProduct"), true);
+    EXPECT_FALSE(unknown.contains("kTagNodeName"));
+}
+
+TEST_F(KxsysEndToEnd, TableAndListShowTheSameDevices) {
+    const ChildResult list = run({"list"});
+    ASSERT_EQ(list.exitStatus, 0) << list.err;
+    std::set<std::string> names;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);)
+        names.insert(line.substr(0, line.find('\r')));
+    EXPECT_EQ(names, (std::set<std::string>{"00001a2b", "00003200", "01f4e001"}));
+
+    const ChildResult table = run({"report"});
+    ASSERT_EQ(table.exitStatus, 0) << table.err;
+    EXPECT_NE(table.out.find("Device 00001a2b"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("kTagVendorId"), std::string::npos);
+    EXPECT_NE(table.out.find("7546 (0x1D7A)"), std::string::npos);
+    EXPECT_EQ(table.out.find("00002c41"), std::string::npos) << "a hidden product was reported";
+}
+
+TEST_F(KxsysEndToEnd, GetFindsAPresentDeviceAndRefusesAnAbsentOne) {
+    const Json device = parsed(run({"get", "00001a2b", "--json"}));
+    EXPECT_EQ(device.at("item"), "00001a2b");
+    EXPECT_EQ(device.at("properties"), kMakerBoardProperties);
+
+    // Present in the tree, but the reporting rule hides it.
+    const ChildResult absent = run({"get", "00002c41"});
+    EXPECT_EQ(absent.exitStatus, 1);
+    EXPECT_EQ(absent.out, "");
+    EXPECT_NE(absent.err.find("kxsys: GetItemProperties failed: 0x80040375 (no device with that item name)"),
+              std::string::npos)
+        << absent.err;
+}
+
+TEST_F(KxsysEndToEnd, InfoNamesTheExpert) {
+    const ChildResult info = run({"info"});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_NE(info.out.find("{0BE8EF24-2B06-40ED-8087-1A695CC0684D}"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("ZU-VORN"), std::string::npos);
+    EXPECT_NE(info.out.find("16.0"), std::string::npos);
+}
+
+// Reads watch's JSON lines until one satisfies the predicate; null once the output ends.
+template <class Predicate> Json nextEvent(ChildProcess &watch, Predicate wanted) {
+    while (std::optional<std::string> line = watch.readLine()) {
+        Json event = Json::parse(*line, nullptr, false);
+        if (!event.is_discarded() && wanted(event))
+            return event;
+    }
+    return nullptr;
+}
+
+bool isEvent(const Json &event, const char *kind, const char *item) {
+    return event.value("event", "") == kind && event.value("item", "") == item;
+}
+
+TEST_F(KxsysEndToEnd, WatchSeesAnArrivalAndARemovalMadeByEditingTheDeviceFile) {
+    // --for bounds the test if an event never comes; the runtime polls the file several times a second.
+    ChildProcess watch({"watch", "--json", "--for", "8", "--devices", devices_});
+    ASSERT_FALSE(nextEvent(watch, [](const Json &e) { return e.value("event", "") == "watching"; }).is_null());
+
+    writeFile(devices_, deviceFile({kMakerBoard, kUsbLogger, kLateArrival}));
+    const Json arrival = nextEvent(watch, [](const Json &e) { return isEvent(e, "arrival", "00004001"); });
+    ASSERT_FALSE(arrival.is_null()) << "no arrival seen";
+    EXPECT_EQ(arrival.at("properties").at("kTagBusClass"), 4);
+    EXPECT_EQ(arrival.at("properties").at("kTagLocationNumber"), 1);
+    EXPECT_EQ(arrival.at("properties").at("kTagItemName"), "00004001");
+
+    writeFile(devices_, deviceFile({kMakerBoard, kLateArrival}));
+    const Json removal = nextEvent(watch, [](const Json &e) { return isEvent(e, "removal", "01f4e001"); });
+    ASSERT_FALSE(removal.is_null()) << "no removal seen";
+    EXPECT_FALSE(removal.contains("properties"));
+    EXPECT_NE(removal.value("time", "").find('T'), std::string::npos);
+
+    EXPECT_FALSE(nextEvent(watch, [](const Json &e) { return e.value("event", "") == "stopped"; }).is_null());
+    EXPECT_EQ(watch.finish().exitStatus, 0);
+}
+
+TEST_F(KxsysEndToEnd, WatchEndsByItselfAfterForSeconds) {
+    const ChildResult result = run({"watch", "--for", "0.5"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find("watching for device changes for 0.5 s"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("stopped"), std::string::npos) << result.out;
+}
+
+TEST(KxsysBundledLab, RunsWithNoSetupAndShowsTheReportingRule) {
+    setEnvironmentValue(kDevicesVariable, "");
+    const ChildResult result = runKxsys({"list"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::set<std::string> names;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);)
+        names.insert(line.substr(0, line.find('\r')));
+    // Hidden product, other companies, ipv4 and signal-conditioning kinds are all left out.
+    EXPECT_EQ(names, (std::set<std::string>{"00001a2b", "00002c40", "00003100", "00003200", "01f4e001", "00004001",
+                                            "00005002", "00006001", "00006002", "00007000"}));
+}
+
+struct ErrorCase {
+    std::vector<std::string> arguments;
+    int exitStatus;
+    const char *firstLine; // start of the one line on standard error
+};
+
+TEST(KxsysErrors, EachMistakeGetsItsLineAndExitStatus) {
+    const std::string badJson = scratchPath("bad.json");
+    writeFile(badJson, "{\n  \"devices\": [\n    {\"codes\": {\"1\": \" pci\"},}\n  ]\n}\n");
+    const std::string absentFile = scratchPath("absent.json");
+    const std::string absentModule = scratchPath("absent-module");
+    const ErrorCase cases[] = {
+        {{"report", "--module", absentModule}, 1, "kxsys: module not found: "},
+        {{"report", "--devices", absentFile}, 1, "kxsys: device file not found: "},
+        {{"report", "--devices", badJson}, 1, "kxsys: device file "},
+        {{"frobnicate"}, 2, "kxsys: unknown command 'frobnicate'"},
+        {{"report", "--colour"}, 2, "kxsys: unknown option '--colour'"},
+        {{"watch", "--for", "soon"}, 2, "kxsys: --for needs a positive number of seconds"},
+        {{}, 2, "kxsys: no command given"},
+    };
+    for (const ErrorCase &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const ChildResult result = runKxsys(c.arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.err.rfind(c.firstLine, 0), 0u) << result.err;
+        if (c.exitStatus == 1)
+            EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "more than one line: " << result.err;
+        else
+            EXPECT_NE(result.err.find("Try 'kxsys --help'."), std::string::npos);
+    }
+    const ChildResult bad = runKxsys({"report", "--devices", badJson});
+    EXPECT_NE(bad.err.find("is not valid JSON: line 3, column"), std::string::npos) << bad.err;
+    std::remove(badJson.c_str());
+}
+
+TEST(KxsysErrors, HelpExplainsEachCommandAndSucceeds) {
+    const ChildResult overview = runKxsys({"--help"});
+    EXPECT_EQ(overview.exitStatus, 0);
+    EXPECT_NE(overview.out.find("Usage: kxsys"), std::string::npos);
+    const ChildResult watch = runKxsys({"watch", "--help"});
+    EXPECT_EQ(watch.exitStatus, 0);
+    EXPECT_NE(watch.out.find("--for SECONDS"), std::string::npos);
+}
+
+// A module whose runtime library is not beside the program: the factory's E_FAIL, explained.
+TEST(KxsysErrors, AMissingRuntimeLibraryIsNamed) {
+    namespace fs = std::filesystem;
+#ifdef _WIN32
+    const char *moduleName = "zuvornsys.dll";
+#else
+    const char *moduleName = "libzuvornsys.so";
+#endif
+    const fs::path lonely = fs::u8path(scratchPath("lonely"));
+    fs::create_directories(lonely);
+    fs::copy_file(fs::u8path(kxsysPath()), lonely / fs::u8path(kxsysPath()).filename(),
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::u8path(joinPath(programDirectory(), moduleName)), lonely / moduleName,
+                  fs::copy_options::overwrite_existing);
+
+    const std::string devices = scratchPath("lonely-devices.json");
+    writeFile(devices, deviceFile({kMakerBoard}));
+    const ChildResult result =
+        ChildProcess({"info", "--devices", devices}, (lonely / fs::u8path(kxsysPath()).filename()).u8string()).finish();
+    fs::remove_all(lonely);
+    std::remove(devices.c_str());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "kxsys: createSysApiExpert failed: 0x80004005 (runtime library missing or older than 1.11)\n")
+        << result.err;
+}
+
+} // namespace
+} // namespace kxsys::testing

@@ -1,0 +1,17 @@
+#include "commands/Commands.h"
+
+#include "report/JsonOutput.h"
+#include "report/TableOutput.h"
+
+namespace kxsys {
+
+int runReport(ExpertSession &session, const Options &options, std::ostream &out) {
+    const std::vector<DeviceRecord> devices = session.reportAll();
+    if (options.json)
+        out << reportJson(session.identity(), devices).dump(2) << '\n';
+    else
+        printDevices(out, devices);
+    return 0;
+}
+
+} // namespace kxsys

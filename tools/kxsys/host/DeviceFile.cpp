@@ -1,0 +1,83 @@
+#include "host/DeviceFile.h"
+
+#include "KxsysError.h"
+#include "host/Environment.h"
+#include "host/ProgramLocation.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace kxsys {
+namespace {
+
+constexpr const char kBundledLab[] = "lab.json";
+
+std::string bundledLab() {
+    const std::string besideProgram = joinPath(joinPath(programDirectory(), "examples"), kBundledLab);
+    if (fileExists(besideProgram))
+        return besideProgram;
+#ifdef KXSYS_SOURCE_EXAMPLES
+    const std::string inSources = std::string(KXSYS_SOURCE_EXAMPLES) + "/" + kBundledLab;
+    if (fileExists(inSources))
+        return inSources;
+#endif
+    throw SetupError("bundled device file not found: " + besideProgram + " (use --devices FILE)");
+}
+
+std::string readWholeFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw SetupError("device file not found: " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw SetupError("device file cannot be read: " + path);
+    return text.str();
+}
+
+// nlohmann's own message, without its "[json.exception.parse_error.101] parse error at ...: " head.
+std::string parseReason(const std::string &what) {
+    const size_t colon = what.find(": ");
+    return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+} // namespace
+
+std::string chooseDeviceFile(const std::string &requested) {
+    if (!requested.empty())
+        return requested;
+    const std::string fromEnvironment = environmentValue(kDevicesVariable);
+    if (!fromEnvironment.empty())
+        return fromEnvironment;
+    return bundledLab();
+}
+
+void checkDeviceFile(const std::string &path) {
+    const std::string text = readWholeFile(path);
+    try {
+        const nlohmann::json parsed = nlohmann::json::parse(text);
+        (void)parsed;
+    } catch (const nlohmann::json::parse_error &error) {
+        // The parser's byte count is one past the offending character.
+        const TextPosition at = positionOf(text, error.byte > 0 ? error.byte - 1 : 0);
+        throw SetupError("device file " + path + " is not valid JSON: line " + std::to_string(at.line) +
+                         ", column " + std::to_string(at.column) + ": " + parseReason(error.what()));
+    }
+}
+
+TextPosition positionOf(const std::string &text, size_t offset) {
+    TextPosition at{1, 1};
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++at.line;
+            at.column = 1;
+        } else {
+            ++at.column;
+        }
+    }
+    return at;
+}
+
+} // namespace kxsys

@@ -1,0 +1,11 @@
+// Ctrl-C as a request to stop: the watch loop polls it and then shuts down cleanly.
+#pragma once
+
+namespace kxsys {
+
+// Installs the SIGINT handler (the C runtime's signal(), on both platforms).
+void catchInterrupt();
+
+bool interruptRequested();
+
+} // namespace kxsys

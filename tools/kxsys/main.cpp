@@ -1,0 +1,9 @@
+// kxsys: shows what the zuvornsys expert module reports, loading it as a host framework does.
+#include "commands/RunKxsys.h"
+
+#include <iostream>
+
+int main(int argc, char **argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return kxsys::runKxsys(arguments, std::cout, std::cerr);
+}

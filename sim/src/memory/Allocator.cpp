@@ -1,8 +1,13 @@
 #include "memory/Allocator.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
+
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 namespace vornsim {
 namespace {
@@ -41,6 +46,25 @@ private:
     uint32_t failCount_ = 0;
 };
 
+// The 32-bit Windows C runtime's malloc aligns to 8 bytes only, less than the compiler assumes
+// for new'd memory (16; headers there disagree on max_align_t, so the number is spelt out).
+void *alignedForAnyObject(size_t size) {
+#ifdef _WIN32
+    constexpr size_t kAnyObjectAlignment = 16;
+    return _aligned_malloc(size, kAnyObjectAlignment);
+#else
+    return std::malloc(size);
+#endif
+}
+
+void freeAligned(void *block) {
+#ifdef _WIN32
+    _aligned_free(block);
+#else
+    std::free(block);
+#endif
+}
+
 FailurePlan &failurePlan() {
     static FailurePlan *plan = new FailurePlan; // outlives every static destructor that frees
     return *plan;
@@ -51,7 +75,7 @@ FailurePlan &failurePlan() {
 void *allocateBlock(size_t size) {
     if (failurePlan().nextFails())
         return nullptr;
-    void *block = std::malloc(size != 0 ? size : 1);
+    void *block = alignedForAnyObject(size != 0 ? size : 1);
     if (block != nullptr)
         live.fetch_add(1, std::memory_order_relaxed);
     return block;
@@ -60,7 +84,7 @@ void *allocateBlock(size_t size) {
 void releaseBlock(void *block) {
     if (block == nullptr)
         return;
-    std::free(block);
+    freeAligned(block);
     live.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -1,9 +1,11 @@
 // The expert's device operations through its interfaces, with the simulated runtime's tree.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,6 +78,16 @@ public:
     std::vector<std::pair<ULONG, std::vector<std::u16string>>> changes() {
         std::lock_guard<std::mutex> guard(mutex_);
         return changes_;
+    }
+
+    // Whether `count` changes arrived within a few seconds.
+    bool waitFor(size_t count) {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            if (changes().size() >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     HRESULT STDMETHODCALLTYPE OnDeviceChange(IkxSysExpert *, ULONG kind, IkxSysEnumStringList *names) override {
@@ -366,11 +378,13 @@ TEST_F(ExpertDeviceTest, AdvisedSinkIsToldOfListedChangesOnly) {
     CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
     ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()), S_OK);
     ASSERT_EQ(plugPlay->Advise(&sink), S_OK);
+    // Each change is awaited, so that this checks what is queued, not when the worker runs.
     const uint32_t board = insert(makerPciBoard(0x1A2B));
-    const uint32_t refused = insert(deviceOfKind("ipv4", 0x10));
-    remove(refused);
+    EXPECT_TRUE(sink.waitFor(1));
+    remove(insert(deviceOfKind("ipv4", 0x10)));
     remove(board);
-    ASSERT_EQ(plugPlay->Advise(nullptr), S_OK); // delivers what is queued before it returns
+    EXPECT_TRUE(sink.waitFor(2));
+    ASSERT_EQ(plugPlay->Advise(nullptr), S_OK);
     using Change = std::pair<ULONG, std::vector<std::u16string>>;
     EXPECT_EQ(sink.changes(), (std::vector<Change>{{kxSysDeviceInserted, {u"00001a2b"}},
                                                    {kxSysDeviceRemoved, {u"00001a2b"}}}));

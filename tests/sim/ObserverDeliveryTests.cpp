@@ -30,6 +30,27 @@ TEST_F(SimTest, PresentDevicesAreAnnouncedToNewInsertionObserversBeforeRegistrat
     EXPECT_EQ(vornSimObserverCount(), 2u);
 }
 
+// Registered (here from within a notification, on the runtime thread) while an insertion is still
+// queued: the new observer is shown that device at registration and must not hear of it again.
+TEST_F(SimTest, AnObserverRegisteredWhileChangesAreQueuedHearsOfEachDeviceOnce) {
+    RecordingObserver first, late, removed;
+    ObserverList lateList(&late, &removed);
+    first.onNotify = [&](iDeviceNode *) {
+        if (first.count() != 1)
+            return;
+        vornSimInsertDevice(deviceJson(2).c_str());
+        int32_t status = 0;
+        vornGetDeviceTree()->registerObservers(lateList.list(), &status);
+        EXPECT_EQ(status, 0);
+    };
+    ScopedRegistration registration(&first, &removed);
+    vornSimInsertDevice(deviceJson(1).c_str());
+    ASSERT_TRUE(waitUntil([&] { return first.count() == 2; }));
+    vornSimWaitIdle();
+    EXPECT_EQ(late.ids(), (std::vector<uint32_t>{1, 2}));
+    vornGetDeviceTree()->unregisterObservers(lateList.list(), nullptr);
+}
+
 TEST_F(SimTest, ChangesReachEveryObserverInOrderOnOneRuntimeThread) {
     RecordingObserver inserted, removed, secondInserted;
     ScopedRegistration registration(&inserted, &removed);

@@ -25,4 +25,9 @@ bool ChangeQueue::empty() {
     return records_.empty();
 }
 
+void ChangeQueue::clear() noexcept {
+    Brindle::CzuLock guard(lock_);
+    records_.clear();
+}
+
 } // namespace zu::expert

@@ -27,12 +27,20 @@ public:
     ChangeQueue(const ChangeQueue &) = delete;
     ChangeQueue &operator=(const ChangeQueue &) = delete;
 
-    // Both under the queue lock. push throws std::bad_alloc, and then nothing was queued.
+    // The queue lock. Every operation below takes it itself; it is re-entrant, so a caller may
+    // hold it around several of them, or around state that must change together with the queue.
+    Brindle::CzuCS &lock() { return lock_; }
+
+    // push throws std::bad_alloc, and then nothing was queued.
     void push(const ChangeRecord &record);
+    // The oldest record, removed; nothing when empty. Throws std::bad_alloc when the copy cannot
+    // be made, and then the record stays queued.
     std::optional<ChangeRecord> popFront();
     bool empty();
+    // Drops every record.
+    void clear() noexcept;
 
-    // Wakes the worker; wait() blocks until woken.
+    // Wakes the worker; wait() blocks until woken and throws WinError when waiting fails.
     void signal() { event_.set(); }
     void wait() { event_.wait(); }
 

@@ -8,6 +8,10 @@ namespace zu::expert {
 // Initialisers of the inventory and the observers belong before controller_ (member order).
 ZUVORNSysApiExpert::ZUVORNSysApiExpert() : versionText_(formVersionText(vornGetCurrentVersion())) {}
 
-ZUVORNSysApiExpert::~ZUVORNSysApiExpert() = default;
+ZUVORNSysApiExpert::~ZUVORNSysApiExpert() {
+    Advise(nullptr);
+    if (observersRegistered_)
+        Stop();
+}
 
 } // namespace zu::expert

@@ -9,6 +9,7 @@
 
 #include <winapi.h>
 
+#include "brindle/CzuCS.h"
 #include "com/CZUComObjectRoot.h"
 #include "com/CZUComPtr.h"
 #include "com/InterfaceTable.h"
@@ -36,8 +37,9 @@ public:
     // Builds every member in declaration order; a member that throws undoes the earlier ones.
     // Registers nothing.
     ZUVORNSysApiExpert();
-    // Neither stops the worker nor unregisters the observers: the host does both before its last
-    // release.
+    // A host that lets go while still advised or started gets the sink withdrawn (worker stopped
+    // and destroyed) and the observers unregistered first, so that no thread calls into freed
+    // memory.
     ~ZUVORNSysApiExpert() override;
 
     // IkxSysExpertInfo
@@ -67,6 +69,14 @@ public:
     const zu::tsq::WideString &versionText() const { return versionText_; }
 
 private:
+    // Plug-and-play worker steps (PlugPlayWorker.cpp).
+    using SinkPtr = zu::com::CZUComPtr<IkxSysExpertPlugPlaySink>;
+    bool replaceWhileRunning(const SinkPtr &incoming);
+    void stopWorker();
+    HRESULT startWorker(const SinkPtr &incoming);
+    HRESULT adviseFromWorker(const SinkPtr &incoming);
+    bool deliverNextChange();
+
     // Declaration order is construction order; destruction runs it backwards.
     zu::com::CZUComPtr<IkxSysExpertPlugPlaySink> sink_;
 
@@ -78,6 +88,18 @@ private:
     ChangeQueue changes_;
     std::atomic<bool> running_{false};
     zu::tsq::WideString versionText_;
+
+    // Set by Start once the device tree took the observers, cleared by Stop.
+    std::atomic<bool> observersRegistered_{false};
+    // sink_, retiringSink_, running_ and withdrawing_ change only under the inventory lock and
+    // then the queue lock: the observers test sink_ under the first, the worker reads the sinks
+    // under the second. retiringSink_ is the sink of a withdrawal still draining the queue.
+    SinkPtr retiringSink_;
+    bool withdrawing_ = false;
+    // Serialises Advise on host threads, including the wait for the worker; never taken on the
+    // worker's own thread.
+    Brindle::CzuCS adviseLock_;
+    std::atomic<DWORD> workerThread_{0};
 };
 
 } // namespace zu::expert

@@ -1,0 +1,103 @@
+// What the sink is told, and when: order, kinds, the one-name enumerator, the drain on withdrawal.
+#include <thread>
+#include <utility>
+
+#include "WorkerFixture.h"
+
+namespace worker_test {
+namespace {
+
+using Changes = std::vector<std::pair<ULONG, std::u16string>>;
+
+Changes kindsAndNames(const std::vector<Change> &changes) {
+    Changes out;
+    for (const Change &change : changes)
+        out.emplace_back(change.kind, change.name);
+    return out;
+}
+
+TEST_F(WorkerTest, ChangesQueuedDuringOneCallAreAllDeliveredInOrderAfterIt) {
+    // The first call holds the worker, so the next changes queue up behind it and are signalled
+    // while nobody waits: the worker must drain them all without a further wake-up.
+    Gate release;
+    bool firstCall = true;
+    sink_.onChange = [&](IkxSysExpert *, const Change &) {
+        if (std::exchange(firstCall, false))
+            release.waitOpen();
+    };
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    const uint32_t first = insert(0x10);
+    ASSERT_TRUE(sink_.waitForChanges(1));
+    insert(0x11);
+    insert(0x12);
+    remove(first);
+    release.open();
+
+    ASSERT_TRUE(sink_.waitForChanges(4));
+    EXPECT_EQ(kindsAndNames(sink_.changes()), (Changes{{kxSysDeviceInserted, u"00000010"},
+                                                       {kxSysDeviceInserted, u"00000011"},
+                                                       {kxSysDeviceInserted, u"00000012"},
+                                                       {kxSysDeviceRemoved, u"00000010"}}));
+}
+
+TEST_F(WorkerTest, EveryCallComesFromTheOneWorkerThreadWithTheExpertItself) {
+    std::vector<IkxSysExpert *> experts;
+    sink_.onChange = [&](IkxSysExpert *expert, const Change &) { experts.push_back(expert); };
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    insert(0x20);
+    insert(0x21);
+    ASSERT_TRUE(sink_.waitForChanges(2));
+    ASSERT_EQ(plugPlay_->Advise(nullptr), S_OK);
+
+    const std::vector<Change> changes = sink_.changes();
+    EXPECT_NE(changes[0].thread, GetCurrentThreadId());
+    EXPECT_EQ(changes[0].thread, changes[1].thread);
+    EXPECT_EQ(experts, (std::vector<IkxSysExpert *>{expert_.get(), expert_.get()}));
+}
+
+TEST_F(WorkerTest, ChangesQueuedBeforeWithdrawalAreDeliveredBeforeItReturns) {
+    // The worker is held in a call while the host withdraws, so the queued changes are still
+    // waiting when the stop request arrives.
+    Gate release;
+    bool firstCall = true;
+    sink_.onChange = [&](IkxSysExpert *, const Change &) {
+        if (std::exchange(firstCall, false))
+            release.waitOpen();
+    };
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    insert(0x30);
+    ASSERT_TRUE(sink_.waitForChanges(1));
+    const uint32_t second = insert(0x31);
+    remove(second);
+
+    std::thread host([&] { EXPECT_EQ(plugPlay_->Advise(nullptr), S_OK); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // lets the withdrawal begin
+    release.open();
+    host.join();
+
+    EXPECT_EQ(kindsAndNames(sink_.changes()), (Changes{{kxSysDeviceInserted, u"00000030"},
+                                                       {kxSysDeviceInserted, u"00000031"},
+                                                       {kxSysDeviceRemoved, u"00000031"}}));
+    EXPECT_EQ(sink_.refCount(), 0u);
+}
+
+TEST_F(WorkerTest, NothingIsQueuedOrCalledWhileNoSinkIsAdvised) {
+    insert(0x40); // before any sink
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    insert(0x41);
+    ASSERT_TRUE(sink_.waitForChanges(1));
+    ASSERT_EQ(plugPlay_->Advise(nullptr), S_OK);
+    EXPECT_EQ(sink_.refCount(), 0u);
+    insert(0x42); // after withdrawal
+
+    ASSERT_EQ(plugPlay_->Advise(&otherSink_), S_OK);
+    insert(0x43);
+    ASSERT_TRUE(otherSink_.waitForChanges(1));
+    ASSERT_EQ(plugPlay_->Advise(nullptr), S_OK);
+
+    EXPECT_EQ(kindsAndNames(sink_.changes()), (Changes{{kxSysDeviceInserted, u"00000041"}}));
+    EXPECT_EQ(kindsAndNames(otherSink_.changes()), (Changes{{kxSysDeviceInserted, u"00000043"}}));
+}
+
+} // namespace
+} // namespace worker_test

@@ -1,0 +1,52 @@
+// An expert whose host lets go while it is still started and advised.
+#include <thread>
+
+#include "WorkerFixture.h"
+
+namespace worker_test {
+namespace {
+
+TEST_F(WorkerTest, ReleasingAStartedAdvisedExpertWithdrawsAndUnregistersFirst) {
+    const uint32_t observersBefore = vornSimObserverCount();
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    const uint32_t device = insert(0x90);
+    ASSERT_TRUE(sink_.waitForChanges(1));
+
+    plugPlay_.reset();
+    expert_.reset(); // the last reference, with no Advise(null) and no Stop
+
+    EXPECT_EQ(sink_.refCount(), 0u);
+    EXPECT_EQ(vornSimObserverCount(), observersBefore - 2);
+    // Runtime threads announce into an expert that is gone: nothing may reach it.
+    insert(0x91);
+    remove(device);
+    EXPECT_EQ(sink_.changes().size(), 1u);
+}
+
+TEST_F(WorkerTest, ReleasingWhileTheWorkerIsInACallbackWaitsForIt) {
+    Gate release;
+    bool returned = false;
+    sink_.onChange = [&](IkxSysExpert *, const Change &) {
+        release.waitOpen();
+        returned = true;
+    };
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    insert(0xA0);
+    ASSERT_TRUE(sink_.waitForChanges(1));
+    insert(0xA1); // still delivered: the release withdraws the sink as Advise(null) would
+
+    std::thread host([&] {
+        plugPlay_.reset();
+        expert_.reset();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // lets the release begin
+    release.open();
+    host.join();
+
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(sink_.changes().size(), 2u);
+    EXPECT_EQ(sink_.refCount(), 0u);
+}
+
+} // namespace
+} // namespace worker_test

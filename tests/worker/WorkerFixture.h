@@ -1,0 +1,90 @@
+// An expert, started against the simulated runtime's device tree, and the checks that everything
+// it took is back when the test is over.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "RecordingSink.h"
+#include "com/CZUComPtr.h"
+#include "com/LiveObjects.h"
+#include "expert/ExpertFactory.h"
+#include "vornSim.h"
+
+namespace worker_test {
+
+// A device the reporting rule admits (vendor text), with the given identifier.
+inline std::string reportableDevice(uint32_t identifier) {
+    return R"({"codes": {"1": "scsi"}, "values": {"0": )" + std::to_string(identifier) +
+           R"(, "19": 1}, "texts": {"7": "Varnholt"}})";
+}
+
+inline std::u16string itemName(uint32_t identifier) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%.8x", identifier);
+    return std::u16string(text, text + 8);
+}
+
+class WorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vornSimReset();
+        vornSimWaitIdle();
+        observersAtStart_ = vornSimObserverCount();
+        liveBlocksAtStart_ = vornSimLiveBlocks();
+        liveObjectsAtStart_ = zu::com::liveObjectCount();
+        ASSERT_EQ(zu::expert::createGatedExpert(expert_.receive()), S_OK);
+        ASSERT_EQ(expert_->Start(), S_OK);
+        ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay_.receiveAsVoid()), S_OK);
+    }
+
+    void TearDown() override {
+        if (plugPlay_) {
+            EXPECT_EQ(plugPlay_->Advise(nullptr), S_OK);
+            plugPlay_.reset();
+        }
+        if (expert_) {
+            EXPECT_EQ(expert_->Stop(), S_OK);
+            expert_.reset();
+        }
+        vornSimRefuseThreads(0);
+        vornSimReset();
+        vornSimWaitIdle();
+        for (RecordingSink *sink : {&sink_, &otherSink_}) {
+            EXPECT_EQ(sink->refCount(), 0u) << "every reference on a sink goes back";
+            EXPECT_EQ(sink->callsWithoutReference(), 0u) << "no sink is called after its release";
+            EXPECT_EQ(sink->malformedEnumerators(), 0u) << "each call names exactly one device";
+        }
+        EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+        EXPECT_EQ(zu::com::liveObjectCount(), liveObjectsAtStart_);
+        EXPECT_EQ(vornSimLiveBlocks(), liveBlocksAtStart_);
+    }
+
+    // Inserted and announced to the observers; the change is queued when this returns.
+    uint32_t insert(uint32_t identifier) {
+        const uint32_t handle = vornSimInsertDevice(reportableDevice(identifier).c_str());
+        EXPECT_NE(handle, 0u);
+        vornSimWaitIdle();
+        return handle;
+    }
+
+    void remove(uint32_t handle) {
+        EXPECT_EQ(vornSimRemoveDevice(handle), 0);
+        vornSimWaitIdle();
+    }
+
+    // Declared first, so that they outlive the expert whatever the test does.
+    RecordingSink sink_;
+    RecordingSink otherSink_;
+    zu::com::CZUComPtr<IkxSysExpert> expert_;
+    zu::com::CZUComPtr<IkxSysExpertPlugPlay> plugPlay_;
+
+private:
+    uint32_t observersAtStart_ = 0;
+    uint32_t liveBlocksAtStart_ = 0;
+    uint32_t liveObjectsAtStart_ = 0;
+};
+
+} // namespace worker_test

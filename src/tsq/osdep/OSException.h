@@ -25,6 +25,10 @@ class WinError : public OSException {
 public:
     WinError();
     int32_t errorCode() const noexcept override;    // mapped from the Windows error number
+
+private:
+    // The error number is taken before the message's memory is allocated, which may set it anew.
+    explicit WinError(uint32_t osError);
 };
 
 } // namespace zu::tsq::osdep

@@ -29,8 +29,10 @@ constexpr ErrorMapping kErrorMappings[] = {
 
 } // namespace
 
-WinError::WinError() {
-    osError_ = GetLastError();
+WinError::WinError() : WinError(GetLastError()) {}
+
+WinError::WinError(uint32_t osError) {
+    osError_ = osError;
     const SystemMessage text(osError_);
     if (text.found())
         message_.assign(text.firstLine(), text.firstLineLength());

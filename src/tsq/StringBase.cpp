@@ -42,17 +42,24 @@ template <class Unit> Unit *copyBlock(const Unit *text, size_t n) {
     return block;
 }
 
-// Converts [first, first + n) into a new block; the block is freed if the conversion fails.
+template <class Unit> struct Block {
+    Unit *begin;
+    Unit *end;
+    Unit *capacityEnd;
+};
+
+// Converts [first, first + n) into a new block sized by measuring; the block is freed if the
+// conversion fails.
 template <class Unit, class Source, class Measure, class Convert>
-Unit *convertBlock(const Source *first, size_t n, Measure measure, Convert convert, Unit *&end) {
+Block<Unit> convertBlock(const Source *first, size_t n, Measure measure, Convert convert) {
     if (n == 0) {
-        end = copyBlock<Unit>(nullptr, 0);
-        return end;
+        Unit *empty = copyBlock<Unit>(nullptr, 0);
+        return {empty, empty, empty};
     }
     const Source *last = first + n;
     const uint32_t m = measure(first, last, kSystemEncoding);
     Unit *block = static_cast<Unit *>(taskAlloc(blockBytes<Unit>(m)));
-    end = block + m;
+    Unit *end = block + m;
     try {
         convert(first, last, kSystemEncoding, block, end);
     } catch (const std::exception &) {
@@ -60,21 +67,21 @@ Unit *convertBlock(const Source *first, size_t n, Measure measure, Convert conve
         throw;
     }
     *end = 0;
-    return block;
+    return {block, end, block + m};
 }
 
 } // namespace
-
-// ---- 16-bit units
 
 StringBase<WCHAR>::StringBase() {
     begin_ = end_ = capacityEnd_ = copyBlock<WCHAR>(nullptr, 0);
 }
 
 StringBase<WCHAR>::StringBase(const char *ansiText) {
-    begin_ = convertBlock<WCHAR>(ansiText, lengthOf(ansiText), osdep::AnsiToWideMeasure, osdep::AnsiToWide,
-                                 end_);
-    capacityEnd_ = end_;
+    const Block<WCHAR> block =
+        convertBlock<WCHAR>(ansiText, lengthOf(ansiText), osdep::AnsiToWideMeasure, osdep::AnsiToWide);
+    begin_ = block.begin;
+    end_ = block.end;
+    capacityEnd_ = block.capacityEnd;
 }
 
 StringBase<WCHAR>::StringBase(const StringBase &other) {
@@ -108,8 +115,6 @@ void StringBase<WCHAR>::swapWith(StringBase &other) noexcept {
     std::swap(capacityEnd_, other.capacityEnd_);
 }
 
-// ---- 8-bit units
-
 StringBase<char>::StringBase() {
     begin_ = end_ = capacityEnd_ = copyBlock<char>(nullptr, 0);
 }
@@ -121,9 +126,11 @@ StringBase<char>::StringBase(const char *text) {
 }
 
 StringBase<char>::StringBase(const WCHAR *wideText) {
-    begin_ = convertBlock<char>(wideText, lengthOf(wideText), osdep::WideToAnsiMeasure, osdep::WideToAnsi,
-                                end_);
-    capacityEnd_ = end_;
+    const Block<char> block =
+        convertBlock<char>(wideText, lengthOf(wideText), osdep::WideToAnsiMeasure, osdep::WideToAnsi);
+    begin_ = block.begin;
+    end_ = block.end;
+    capacityEnd_ = block.capacityEnd;
 }
 
 StringBase<char>::StringBase(const StringBase &other) {

@@ -42,8 +42,6 @@ public:
     // with the names appended so far left in place.
     HRESULT listItemNames(zu::com::ItemNameList &names);
 
-    size_t size() const { return entries_.size(); }
-
 private:
     struct Entry {
         iDeviceNode *node;

@@ -372,6 +372,25 @@ TEST_F(ExpertDeviceTest, ARemovedNodeLeavesEvenWhenTheFilterNowRejectsIt) {
     EXPECT_TRUE(itemNames().empty());
 }
 
+// Out of memory on a runtime thread: nothing escapes, the node is either listed or not, never
+// half-listed, and its removal needs no memory.
+TEST_F(ExpertDeviceTest, HandlersSurviveMemoryExhaustion) {
+    FakeDeviceNode board({{{1, fourCC(" pci")}}, {{0, 0x42}, {20, zu::devices::kMakerPciVendorId}, {2, 1}}, {}, {}});
+    FakeDeviceNode namedByText({{{1, fourCC(" 232")}}, {{0, 0x43}, {19, 1}}, {{7, "Varnholt"}}, {}});
+    vornSimFailAllocations(0, 0xFFFFFFFF);
+    whiteBox().onDeviceInserted(&board);
+    whiteBox().onDeviceInserted(&namedByText);
+    vornSimFailAllocations(0, 0);
+    EXPECT_TRUE(itemNames().empty());
+
+    whiteBox().onDeviceInserted(&board);
+    ASSERT_EQ(itemNames(), std::vector<std::u16string>{u"00000042"});
+    vornSimFailAllocations(0, 0xFFFFFFFF);
+    whiteBox().onDeviceRemoved(&board);
+    vornSimFailAllocations(0, 0);
+    EXPECT_TRUE(itemNames().empty());
+}
+
 TEST_F(ExpertDeviceTest, AdvisedSinkIsToldOfListedChangesOnly) {
     TestSink sink;
     ASSERT_EQ(expert_->Start(), S_OK);

@@ -17,7 +17,8 @@ HRESULT CkxDynamicPropertyBag::EnumTags(IkxSysEnumPropertyTag **out) { return en
 
 HRESULT CkxDynamicPropertyBag::EnumChangedTags(IkxSysEnumPropertyTag **out) { return enumerate(true, out); }
 
-// The enumerator walks a snapshot of its own, so later changes of the bag do not show in it.
+// Each caller gets an enumerator of its own at the first tag; later changes of the bag do not
+// show in it, because they drop the snapshot rather than change it.
 HRESULT CkxDynamicPropertyBag::enumerate(bool changedOnly, IkxSysEnumPropertyTag **out) {
     if (out == nullptr)
         return E_POINTER;
@@ -26,54 +27,63 @@ HRESULT CkxDynamicPropertyBag::enumerate(bool changedOnly, IkxSysEnumPropertyTag
         CzuLock guard(lock_);
         if (changedOnly ? changed_.empty() : values_.empty())
             return S_FALSE;
-        struct SnapshotDeleter {
-            void operator()(TagSet *set) const noexcept { zu::com::deleteRuntimeObject(set); }
-        };
-        std::unique_ptr<TagSet, SnapshotDeleter> snapshot(zu::com::newRuntimeObject<TagSet>());
-        if (changedOnly) {
-            *snapshot = changed_;
-        } else {
-            for (const auto &entry : values_)
-                snapshot->emplace_hint(snapshot->end(), entry.first);
-        }
-        *out = zu::com::makePropertyTagEnumerator(snapshot.get());
-        snapshot.release(); // the enumerator owns it now
-        return S_OK;
+        return snapshotOf(changedOnly)->Clone(out);
     });
+}
+
+CkxDynamicPropertyBag::TagEnumerator CkxDynamicPropertyBag::snapshotOf(bool changedOnly) {
+    TagEnumerator &snapshot = changedOnly ? changedSnapshot_ : tagsSnapshot_;
+    if (snapshot)
+        return snapshot;
+    struct TagSetDeleter {
+        void operator()(zu::com::TagSet *set) const noexcept { zu::com::deleteRuntimeObject(set); }
+    };
+    std::unique_ptr<zu::com::TagSet, TagSetDeleter> tags(zu::com::newRuntimeObject<zu::com::TagSet>());
+    if (changedOnly) {
+        changed_.copyInto(*tags);
+    } else {
+        for (const auto &entry : values_)
+            tags->emplace_hint(tags->end(), entry.first);
+    }
+    snapshot = TagEnumerator::attach(zu::com::makePropertyTagEnumerator(tags.get()));
+    tags.release(); // the enumerator owns it now
+    return snapshot;
 }
 
 HRESULT CkxDynamicPropertyBag::HasTag(ULONG tag) {
     CzuLock guard(lock_);
-    return values_.count(tag) != 0 ? S_OK : S_FALSE;
+    return values_.contains(tag) ? S_OK : S_FALSE;
 }
 
 HRESULT CkxDynamicPropertyBag::GetType(ULONG tag, ULONG *type) {
     if (type == nullptr)
         return E_POINTER;
     CzuLock guard(lock_);
-    const auto found = values_.find(tag);
-    if (found == values_.end())
+    const CkxPropertyValue *value = values_.find(tag);
+    if (value == nullptr)
         return KXSYS_E_NO_TAG;
-    *type = found->second->type;
+    *type = value->type;
     return S_OK;
 }
 
 HRESULT CkxDynamicPropertyBag::Remove(ULONG tag) {
     CzuLock guard(lock_);
-    const auto found = values_.find(tag);
-    if (found == values_.end())
+    const auto slot = values_.slotOf(tag);
+    if (!values_.isAt(slot, tag))
         return KXSYS_E_NO_TAG;
-    values_.erase(found);
-    changed_.erase(tag);
+    values_.erase(slot);
+    tagsAddedOrRemoved();
+    unmarkChanged(tag);
     return S_OK;
 }
 
 HRESULT CkxDynamicPropertyBag::Clear() {
     CzuLock guard(lock_);
-    for (auto &entry : values_) // values go in ascending tag order
-        entry.second.reset();
-    values_.clear();
-    changed_.clear();
+    if (!values_.empty()) {
+        values_.clear();
+        tagsAddedOrRemoved();
+    }
+    clearChangeSet();
     return S_OK;
 }
 
@@ -81,15 +91,15 @@ HRESULT CkxDynamicPropertyBag::ClearChanges() {
     CzuLock guard(lock_);
     if (changed_.empty())
         return S_FALSE;
-    changed_.clear();
+    clearChangeSet();
     return S_OK;
 }
 
 HRESULT CkxDynamicPropertyBag::ClearChanged(ULONG tag, BOOL *othersStillChanged) {
     CzuLock guard(lock_);
     HRESULT status = KXSYS_E_NO_TAG;
-    if (values_.count(tag) != 0)
-        status = changed_.erase(tag) != 0 ? S_OK : S_FALSE;
+    if (values_.contains(tag))
+        status = unmarkChanged(tag) ? S_OK : S_FALSE;
     if (othersStillChanged != nullptr)
         *othersStillChanged = changed_.empty() ? FALSE : TRUE;
     return status;
@@ -98,11 +108,34 @@ HRESULT CkxDynamicPropertyBag::ClearChanged(ULONG tag, BOOL *othersStillChanged)
 HRESULT CkxDynamicPropertyBag::MarkChanged(ULONG tag) {
     return statusBoundary([&]() -> HRESULT {
         CzuLock guard(lock_);
-        if (values_.count(tag) == 0)
+        if (!values_.contains(tag))
             return KXSYS_E_NO_TAG;
-        changed_.insert(tag);
+        markChanged(tag);
         return S_OK;
     });
+}
+
+void CkxDynamicPropertyBag::markChanged(ULONG tag) {
+    if (changed_.insert(tag))
+        changedSnapshot_.reset();
+}
+
+bool CkxDynamicPropertyBag::unmarkChanged(ULONG tag) {
+    if (!changed_.erase(tag))
+        return false;
+    changedSnapshot_.reset();
+    return true;
+}
+
+void CkxDynamicPropertyBag::clearChangeSet() noexcept {
+    changed_.clear();
+    changedSnapshot_.reset();
+}
+
+void CkxDynamicPropertyBag::replaceChangeSet(SortedTagSet &changed) {
+    CzuLock guard(lock_);
+    changed_.swap(changed);
+    changedSnapshot_.reset();
 }
 
 // The extra acquisition stays with the calling thread until its Unlock; the section is
@@ -121,11 +154,6 @@ HRESULT CkxDynamicPropertyBag::Unlock() {
     --holdCount_;
     lock_.unlock();
     return S_OK;
-}
-
-void CkxDynamicPropertyBag::replaceChangeSet(TagSet &changed) {
-    CzuLock guard(lock_);
-    changed_.swap(changed);
 }
 
 } // namespace zu::propertybag

@@ -9,7 +9,9 @@
 #include "com/CZUComObjectRoot.h"
 #include "com/InterfaceTable.h"
 #include "kxsys/kxSysInterfaces.h"
-#include "propertybag/PropertyValueMap.h"
+#include "com/CZUComPtr.h"
+#include "propertybag/PropertyValueTable.h"
+#include "propertybag/SortedTagSet.h"
 
 namespace zu::propertybag {
 
@@ -62,18 +64,31 @@ public:
     HRESULT CopyFrom(IkxSysPropertyBag *source);
 
 private:
+    using TagEnumerator = zu::com::CZUComPtr<IkxSysEnumPropertyTag>;
+
     template <class T> HRESULT store(ULONG tag, T &prepared);
     template <class T, class Read> HRESULT read(ULONG tag, Read &&readPayload);
     HRESULT enumerate(bool changedOnly, IkxSysEnumPropertyTag **out);
+    TagEnumerator snapshotOf(bool changedOnly);
     void copyValuesInto(CkxDynamicPropertyBag &target) const;
     void copyTagsFrom(IkxSysPropertyBag *source, IkxSysPropertyBag3 *precise);
     void copyValueFrom(IkxSysPropertyBag *source, IkxSysPropertyBag3 *precise, ULONG tag);
-    void replaceChangeSet(TagSet &changed);
+    void replaceChangeSet(SortedTagSet &changed);
+    // Every change of the tag list or of the change set goes through these, so that the
+    // snapshots below never outlive what they show.
+    void markChanged(ULONG tag);
+    bool unmarkChanged(ULONG tag);
+    void clearChangeSet() noexcept;
+    void tagsAddedOrRemoved() noexcept { tagsSnapshot_.reset(); }
 
     mutable Brindle::CzuCS lock_;
-    ValueMap values_;
-    TagSet changed_;
+    PropertyValueTable values_;
+    SortedTagSet changed_;
     LONG holdCount_ = 0;
+    // Unwalked enumerators over the current tags and change set, made on demand; EnumTags and
+    // EnumChangedTags hand out clones, which share the snapshot and keep it alive.
+    TagEnumerator tagsSnapshot_;
+    TagEnumerator changedSnapshot_;
 };
 
 // A new empty bag carrying one reference; throws E_OUTOFMEMORY (as a thrown HRESULT).

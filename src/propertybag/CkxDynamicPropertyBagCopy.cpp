@@ -18,7 +18,7 @@ using zu::com::statusBoundary;
 namespace {
 
 // The source's changed tags; a source that cannot list them counts as having none.
-void collectChangedTags(IkxSysPropertyBag3 *source, TagSet &changed) {
+void collectChangedTags(IkxSysPropertyBag3 *source, SortedTagSet &changed) {
     CZUComPtr<IkxSysEnumPropertyTag> tags;
     if (source->EnumChangedTags(tags.receive()) != S_OK || !tags)
         return;
@@ -45,7 +45,7 @@ HRESULT CkxDynamicPropertyBag::CopyFrom(IkxSysPropertyBag *source) {
         return E_POINTER;
     return statusBoundary([&] {
         Clear();
-        TagSet changed;
+        SortedTagSet changed;
         CZUComPtr<IkxSysPropertyBag3> precise;
         if (source->QueryInterface(IID_IkxSysPropertyBag3, precise.receiveAsVoid()) == S_OK && precise)
             collectChangedTags(precise.get(), changed);
@@ -125,8 +125,9 @@ HRESULT CkxDynamicPropertyBag::Clone(IkxSysPropertyBag **out) {
 // The target is new and not yet shared, so only this bag's lock is needed.
 void CkxDynamicPropertyBag::copyValuesInto(CkxDynamicPropertyBag &target) const {
     Brindle::CzuLock guard(lock_);
+    target.values_.reserve(values_.size());
     for (const auto &entry : values_)
-        target.values_.emplace_hint(target.values_.end(), entry.first, copyPropertyValue(*entry.second));
+        target.values_.append(entry.first, copyPropertyValue(*entry.second));
 }
 
 } // namespace zu::propertybag

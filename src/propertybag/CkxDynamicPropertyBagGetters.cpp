@@ -10,10 +10,10 @@ namespace zu::propertybag {
 // readPayload(const T &) gives the operation's status; it runs under the lock and must not throw.
 template <class T, class Read> HRESULT CkxDynamicPropertyBag::read(ULONG tag, Read &&readPayload) {
     Brindle::CzuLock guard(lock_);
-    const auto found = values_.find(tag);
-    if (found == values_.end())
+    const CkxPropertyValue *value = values_.find(tag);
+    if (value == nullptr)
         return KXSYS_E_NO_TAG;
-    const auto *typed = dynamic_cast<const CkxTemplatePropertyValue<T> *>(found->second.get());
+    const auto *typed = dynamic_cast<const CkxTemplatePropertyValue<T> *>(value);
     if (typed == nullptr)
         return KXSYS_E_WRONG_TYPE;
     return readPayload(typed->value);

@@ -14,23 +14,23 @@ using zu::com::statusBoundary;
 // so that running out of memory leaves the bag as it was.
 template <class T> HRESULT CkxDynamicPropertyBag::store(ULONG tag, T &prepared) {
     Brindle::CzuLock guard(lock_);
-    const auto slot = values_.lower_bound(tag);
-    if (slot != values_.end() && slot->first == tag) {
+    const auto slot = values_.slotOf(tag);
+    if (values_.isAt(slot, tag)) {
         auto *typed = dynamic_cast<CkxTemplatePropertyValue<T> *>(slot->second.get());
         if (typed == nullptr)
             return KXSYS_E_WRONG_TYPE;
-        changed_.insert(tag);
+        markChanged(tag);
         typed->replace(prepared);
         return S_OK;
     }
-    OwnedValue fresh(new CkxTemplatePropertyValue<T>(prepared));
-    const auto entry = values_.emplace_hint(slot, tag, std::move(fresh));
+    const auto entry = values_.insert(slot, tag, OwnedValue(new CkxTemplatePropertyValue<T>(prepared)));
     try {
-        changed_.insert(tag);
+        markChanged(tag);
     } catch (...) {
         values_.erase(entry);
         throw;
     }
+    tagsAddedOrRemoved();
     return S_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "com/StatusBoundary.h"
 #include "propertybag/CkxTemplatePropertyValue.h"
 
 namespace zu::propertybag {
@@ -16,24 +17,38 @@ void copyPayload(const CzuBStr &from, CzuBStr &to) {
         throw std::bad_alloc();
 }
 
-template <class T> bool copyIfOfType(const CkxPropertyValue &value, OwnedValue &copy) {
+template <class T> OwnedValue copyAs(const CkxPropertyValue &value) {
     const auto *typed = dynamic_cast<const CkxTemplatePropertyValue<T> *>(&value);
     if (typed == nullptr)
-        return false;
+        zu::com::throwStatus(E_FAIL); // a code that disagrees with its instance
     T payload{};
     copyPayload(typed->value, payload);
-    copy.reset(new CkxTemplatePropertyValue<T>(payload));
-    return true;
+    return OwnedValue(new CkxTemplatePropertyValue<T>(payload));
 }
 
 } // namespace
 
+// The code picks the one instance to test for: a failing dynamic cast costs far more than a
+// succeeding one, and a copy would otherwise try up to seven.
 OwnedValue copyPropertyValue(const CkxPropertyValue &value) {
-    OwnedValue copy;
-    (void)(copyIfOfType<bool>(value, copy) || copyIfOfType<LONG>(value, copy) || copyIfOfType<ULONG>(value, copy) ||
-           copyIfOfType<double>(value, copy) || copyIfOfType<GUID>(value, copy) ||
-           copyIfOfType<CzuBStr>(value, copy) || copyIfOfType<kxSysAttrTimestampUTC>(value, copy));
-    return copy;
+    switch (value.type) {
+    case kxSysTypeBool:
+        return copyAs<bool>(value);
+    case kxSysTypeLong:
+        return copyAs<LONG>(value);
+    case kxSysTypeULong:
+        return copyAs<ULONG>(value);
+    case kxSysTypeDouble:
+        return copyAs<double>(value);
+    case kxSysTypeGuid:
+        return copyAs<GUID>(value);
+    case kxSysTypeString:
+        return copyAs<CzuBStr>(value);
+    case kxSysTypeTimestamp:
+        return copyAs<kxSysAttrTimestampUTC>(value);
+    default:
+        zu::com::throwStatus(E_FAIL);
+    }
 }
 
 } // namespace zu::propertybag

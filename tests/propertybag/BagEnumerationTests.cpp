@@ -33,6 +33,37 @@ TEST_F(EnumerationTest, TagsComeAscendingFromASnapshotThatLaterChangesDoNotTouch
     EXPECT_EQ(tagsOf(bag.get()), (std::vector<ULONG>{0, 5, 7, 9, 0xFFFFFFFF}));
 }
 
+// Enumerators of an unchanged bag share one snapshot; every change must show in the next one.
+TEST_F(EnumerationTest, EachCallGetsItsOwnCursorOverTheLatestTags) {
+    BagPtr bag = newBag();
+    ASSERT_EQ(bag->SetLong(1, 1), S_OK);
+    ASSERT_EQ(bag->SetLong(2, 2), S_OK);
+    TagEnumPtr first, second;
+    ASSERT_EQ(bag->EnumTags(first.receive()), S_OK);
+    ASSERT_EQ(first->Skip(1), S_OK);
+    ASSERT_EQ(bag->EnumTags(second.receive()), S_OK);
+    EXPECT_EQ(drain(second.get()), (std::vector<ULONG>{1, 2}));
+    EXPECT_EQ(drain(first.get()), std::vector<ULONG>{2});
+
+    ASSERT_EQ(bag->SetLong(3, 3), S_OK);
+    EXPECT_EQ(tagsOf(bag.get()), (std::vector<ULONG>{1, 2, 3}));
+    ASSERT_EQ(bag->Remove(1), S_OK);
+    EXPECT_EQ(tagsOf(bag.get()), (std::vector<ULONG>{2, 3}));
+
+    ASSERT_EQ(bag->ClearChanges(), S_OK);
+    EXPECT_EQ(bag->EnumChangedTags(first.receive()), S_FALSE);
+    ASSERT_EQ(bag->SetLong(2, 9), S_OK); // a new value under a present tag
+    EXPECT_EQ(changedTagsOf(bag.get()), std::vector<ULONG>{2});
+    ASSERT_EQ(bag->MarkChanged(3), S_OK);
+    EXPECT_EQ(changedTagsOf(bag.get()), (std::vector<ULONG>{2, 3}));
+    ASSERT_EQ(bag->ClearChanged(2, nullptr), S_OK);
+    EXPECT_EQ(changedTagsOf(bag.get()), std::vector<ULONG>{3});
+    ASSERT_EQ(bag->Remove(3), S_OK);
+    EXPECT_EQ(bag->EnumChangedTags(first.receive()), S_FALSE);
+    ASSERT_EQ(bag->Clear(), S_OK);
+    EXPECT_EQ(bag->EnumTags(first.receive()), S_FALSE);
+}
+
 TEST_F(EnumerationTest, NextHandsOutZeroOneOrWhatRemains) {
     BagPtr bag = newBag();
     for (ULONG tag : {3u, 1u, 2u})

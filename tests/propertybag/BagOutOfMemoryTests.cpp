@@ -50,6 +50,13 @@ protected:
 
 TEST_F(OutOfMemoryTest, SettersLeaveTheBagUnchanged) {
     BagPtr bag = bagWithOneValue();
+    // A value already there needs only its change mark.
+    failEachRuntimeAllocation([&] { return bag->SetLong(5, 6); }, [&] { expectOnlyTheOneValue(bag.get()); });
+    ASSERT_EQ(bag->SetLong(5, 5), S_OK);
+    ASSERT_EQ(bag->ClearChanges(), S_OK);
+    failEachRuntimeAllocation([&] { return bag->MarkChanged(5); }, [&] { expectOnlyTheOneValue(bag.get()); });
+    ASSERT_EQ(bag->ClearChanges(), S_OK);
+
     const kxSysAttrTimestampUTC stamp{1, 2};
     const std::vector<std::function<HRESULT()>> newTagSetters = {
         [&] { return bag->SetBool(1, TRUE); },   [&] { return bag->SetULong(1, 1); },
@@ -59,11 +66,6 @@ TEST_F(OutOfMemoryTest, SettersLeaveTheBagUnchanged) {
         failEachRuntimeAllocation(set, [&] { expectOnlyTheOneValue(bag.get()); });
         ASSERT_EQ(bag->Remove(1), S_OK);
     }
-    // A value already there needs only its change mark.
-    failEachRuntimeAllocation([&] { return bag->SetLong(5, 6); }, [&] { expectOnlyTheOneValue(bag.get()); });
-    ASSERT_EQ(bag->SetLong(5, 5), S_OK);
-    ASSERT_EQ(bag->ClearChanges(), S_OK);
-    failEachRuntimeAllocation([&] { return bag->MarkChanged(5); }, [&] { expectOnlyTheOneValue(bag.get()); });
 }
 
 TEST_F(OutOfMemoryTest, EnumeratorsAndClonesFailCleanly) {

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "propertybag/CkxTemplatePropertyValue.h"
-#include "propertybag/PropertyValueMap.h"
+#include "propertybag/PropertyValueTable.h"
 #include "vornSim.h"
 
 #include "BagTestSupport.h"

@@ -1,0 +1,49 @@
+// A set of tags as a sorted array in one runtime-allocator block: the bag's change set.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include <winapi.h>
+
+#include "com/EnumContainers.h"
+#include "com/RuntimeAllocator.h"
+
+namespace zu::propertybag {
+
+class SortedTagSet {
+public:
+    // Whether tag was new; std::bad_alloc leaves the set unchanged.
+    bool insert(ULONG tag) {
+        const auto slot = slotOf(tag);
+        if (slot != tags_.end() && *slot == tag)
+            return false;
+        tags_.insert(slot, tag);
+        return true;
+    }
+    // Whether tag was there.
+    bool erase(ULONG tag) {
+        const auto slot = slotOf(tag);
+        if (slot == tags_.end() || *slot != tag)
+            return false;
+        tags_.erase(slot);
+        return true;
+    }
+    void clear() noexcept { Tags().swap(tags_); }
+    void swap(SortedTagSet &other) noexcept { tags_.swap(other.tags_); }
+    bool empty() const { return tags_.empty(); }
+
+    // The same tags in the container that tag enumerators walk.
+    void copyInto(zu::com::TagSet &target) const {
+        for (ULONG tag : tags_)
+            target.emplace_hint(target.end(), tag);
+    }
+
+private:
+    using Tags = std::vector<ULONG, zu::com::RuntimeAllocator<ULONG>>;
+    Tags::iterator slotOf(ULONG tag) { return std::lower_bound(tags_.begin(), tags_.end(), tag); }
+
+    Tags tags_;
+};
+
+} // namespace zu::propertybag

@@ -4,10 +4,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-non-virtual-dtor>)
 endif()
 
-option(ZU_SANITIZE "Sanitizer set for this build: address (with undefined behaviour) or thread" "")
+set(ZU_SANITIZE "" CACHE STRING "Sanitizer set for this build: address (with undefined behaviour) or thread")
+set_property(CACHE ZU_SANITIZE PROPERTY STRINGS "" address thread)
 if(ZU_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # No vptr checks: the runtime's abstract classes cross a library boundary as on Windows, their type
+  # information living on one side only, which the check would demand of every library using them.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 elseif(ZU_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

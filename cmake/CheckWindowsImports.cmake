@@ -1,0 +1,41 @@
+# Fails when a built Windows binary imports a DLL that is neither part of Windows nor built here:
+# such a binary (a dynamically linked libstdc++ or winpthread, say) would not load beside a host.
+# Usage: cmake -DZU_BIN=<folder> -DZU_OBJDUMP=<objdump> -P CheckWindowsImports.cmake
+cmake_minimum_required(VERSION 3.25)
+set(system_dlls advapi32.dll bcrypt.dll kernel32.dll msvcrt.dll ntdll.dll ole32.dll oleaut32.dll rpcrt4.dll
+    shell32.dll user32.dll version.dll ws2_32.dll)
+
+file(GLOB_RECURSE binaries ${ZU_BIN}/*.exe ${ZU_BIN}/*.dll)
+set(own_dlls "")
+foreach(binary ${binaries})
+  get_filename_component(name ${binary} NAME)
+  string(TOLOWER ${name} name)
+  list(APPEND own_dlls ${name})
+endforeach()
+
+set(offenders "")
+foreach(binary ${binaries})
+  execute_process(COMMAND ${ZU_OBJDUMP} -p ${binary} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ZU_OBJDUMP} could not read ${binary}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+  foreach(import ${imports})
+    string(REGEX REPLACE "DLL Name: " "" dll "${import}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" dll)
+    if(NOT dll IN_LIST system_dlls AND NOT dll IN_LIST own_dlls AND NOT dll MATCHES "^api-ms-win-")
+      list(APPEND offenders "${binary} imports ${dll}")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH binaries count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no Windows binaries found in ${ZU_BIN}")
+endif()
+if(offenders)
+  string(REPLACE ";" "\n  " offenders "${offenders}")
+  message(FATAL_ERROR "binaries importing DLLs that are not Windows' own:\n  ${offenders}")
+endif()
+message(STATUS "${count} binaries import only Windows system DLLs and each other")

@@ -151,6 +151,8 @@ StringBase<char>::~StringBase() {
 }
 
 void StringBase<char>::assign(const char *text, size_t n) {
+    if (text == begin_)
+        return; // its own text from the start: nothing to do, whatever n says
     if (text == nullptr)
         n = 0;
     const std::less_equal<const char *> notAfter;
@@ -160,8 +162,7 @@ void StringBase<char>::assign(const char *text, size_t n) {
         // resize cannot pull it from under the copy. More than our text holds is not ours to read.
         if (n > size_t(end_ - text))
             return;
-        if (text != begin_)
-            std::memmove(begin_, text, n);
+        std::memmove(begin_, text, n);
         end_ = begin_ + n;
         *end_ = 0;
     }

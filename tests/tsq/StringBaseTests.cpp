@@ -143,9 +143,11 @@ TEST(AnsiString, AssignFromItsOwnText) {
     EXPECT_STREQ(whole.c_str(), "own text");
     EXPECT_EQ(whole.size(), 8u);
 
+    // from its own begin nothing changes, not even the length
     AnsiString head("own text");
     head.assign(head.c_str(), 3);
-    EXPECT_STREQ(head.c_str(), "own");
+    EXPECT_STREQ(head.c_str(), "own text");
+    EXPECT_EQ(head.size(), 8u);
 
     // a tail of its own text survives the shrinking of the block it lies in
     AnsiString tail(std::string(40, '-').append("tail").c_str());
@@ -153,9 +155,9 @@ TEST(AnsiString, AssignFromItsOwnText) {
     EXPECT_STREQ(tail.c_str(), "tail");
     EXPECT_EQ(tail.capacity(), 4u);
 
-    AnsiString beyond("short");
-    beyond.assign(beyond.c_str(), 50); // more than it holds: left alone
-    EXPECT_STREQ(beyond.c_str(), "short");
+    AnsiString beyond("short text");
+    beyond.assign(beyond.c_str() + 6, 50); // more than it holds: left alone
+    EXPECT_STREQ(beyond.c_str(), "short text");
 }
 
 TEST(AnsiString, CopiesAreIndependent) {

@@ -81,6 +81,32 @@ TEST(CodePages, EncodesUnitsWithBestFitAndDefaultCharacter) {
     }
 }
 
+TEST(CodePages, StrictDecodingRefusesWhatTheSystemCallsInvalid) {
+    constexpr DWORD kErrorOnInvalidChars = 0x8; // MB_ERR_INVALID_CHARS
+    const std::vector<std::pair<Decoding, bool>> cases = {
+        {{932, "a\x82\xA0", wide({'a', 0x3042})}, true},
+        {{932, "\x81\x45", wide({0x30FB})}, true}, // the middle dot itself is a real character
+        {{932, "\x80", wide({0x80})}, true},
+        {{932, "\xEA\xA5", {}}, false},
+        {{932, "a\x81", {}}, false},
+        {{932, "\xA0", {}}, false},
+        {{1252, "\x81", wide({0x81})}, true},
+        {{20127, "\xE9", wide({0x69})}, true},
+    };
+    for (const auto &c : cases) {
+        const Decoding &d = c.first;
+        WCHAR units[8];
+        SetLastError(0);
+        const int got = MultiByteToWideChar(d.codePage, kErrorOnInvalidChars, d.bytes.data(), static_cast<int>(d.bytes.size()), units, 8);
+        if (c.second) {
+            EXPECT_EQ(d.units, WideText(units, static_cast<size_t>(got))) << d.codePage << " " << d.bytes;
+        } else {
+            EXPECT_EQ(0, got) << d.codePage << " " << d.bytes;
+            EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError()) << d.codePage << " " << d.bytes;
+        }
+    }
+}
+
 TEST(CodePages, CallerDefaultCharacterAndNoBestFit) {
     const WideText text = wide({0x20AC, 0x100, 0x4E00});
     char out[8] = {};

@@ -1,3 +1,8 @@
+/*
+ * Records how the system converts text and which system message texts it has, for
+ * codepage_tables.py and for comparing the stand-in with Wine: build it for Windows, run it under
+ * Wine (`wine wine_probe.exe dump.txt`), and build it natively against libwinapi.so to diff the two.
+ */
 #include "winapi.h"
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,9 +21,10 @@ static void messages(FILE *f) {
 }
 static void mb(FILE *f, UINT cp, const unsigned char *s, int len) {
     WCHAR w[8]; SetLastError(0xdead);
+    int strict = MultiByteToWideChar(cp, 8 /* MB_ERR_INVALID_CHARS */, (LPCSTR)s, len, w, 8);
     int n = MultiByteToWideChar(cp, 0, (LPCSTR)s, len, w, 8);
     DWORD e = GetLastError();
-    fprintf(f, "B %u", cp); for (int i = 0; i < len; ++i) fprintf(f, "%02x", s[i]);
+    fprintf(f, "%c %u", strict ? 'B' : 'I', cp); for (int i = 0; i < len; ++i) fprintf(f, "%02x", s[i]);
     fprintf(f, " %d", n); if (!n) fprintf(f, " e%u", (unsigned)e);
     for (int i = 0; i < n; ++i) fprintf(f, " %04x", (unsigned)w[i]);
     fputc('\n', f);

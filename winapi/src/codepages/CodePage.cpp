@@ -13,13 +13,14 @@ const CodePair *findPair(const CodePair *pairs, size_t count, uint16_t from) {
 
 } // namespace
 
-char16_t CodePage::decode(const uint8_t *bytes, size_t available, size_t &consumed) const {
-    consumed = 1;
-    if (!isLeadByte(bytes[0]) || available < 2 || bytes[1] == 0)
-        return tables_.decode[bytes[0]];
-    consumed = 2;
-    const CodePair *pair = findPair(tables_.doubleByte, tables_.doubleByteCount, static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
-    return pair != nullptr ? static_cast<char16_t>(pair->to) : tables_.decode[bytes[0]];
+CodePage::Decoded CodePage::decode(const uint8_t *bytes, size_t available) const {
+    const uint8_t first = bytes[0];
+    if (!isLeadByte(first))
+        return {tables_.decode[first], 1, !hasBit(tables_.invalidBytes, first)};
+    if (available < 2 || bytes[1] == 0)
+        return {tables_.decode[first], 1, false};
+    const CodePair *pair = findPair(tables_.doubleByte, tables_.doubleByteCount, static_cast<uint16_t>(first << 8 | bytes[1]));
+    return pair != nullptr ? Decoded{static_cast<char16_t>(pair->to), 2, true} : Decoded{tables_.decode[first], 2, false};
 }
 
 CodePage::Encoded CodePage::encode(char16_t unit) const {
@@ -39,8 +40,7 @@ CodePage::Encoded CodePage::encode(char16_t unit) const {
     } else {
         return result;
     }
-    size_t consumed = 0;
-    result.exact = decode(result.bytes, result.length, consumed) == unit;
+    result.exact = decode(result.bytes, result.length).unit == unit;
     return result;
 }
 

@@ -12,11 +12,15 @@ public:
     explicit CodePage(const CodePageTables &tables) : tables_(tables) {}
 
     uint32_t id() const { return tables_.id; }
-    bool isLeadByte(uint8_t byte) const { return (tables_.leadBytes[byte >> 5] >> (byte & 31)) & 1u; }
+    bool isLeadByte(uint8_t byte) const { return hasBit(tables_.leadBytes, byte); }
 
-    // Decodes the character at `bytes` (`available` >= 1) and says how many bytes it took: a lead
-    // byte takes the next byte too unless that is NUL or missing.
-    char16_t decode(const uint8_t *bytes, size_t available, size_t &consumed) const;
+    struct Decoded {
+        char16_t unit;
+        uint8_t consumed; // a lead byte takes the next byte too unless that is NUL or missing
+        bool valid;       // false for a substitute the system would refuse with MB_ERR_INVALID_CHARS
+    };
+    // Decodes the character at `bytes`; `available` >= 1.
+    Decoded decode(const uint8_t *bytes, size_t available) const;
 
     struct Encoded {
         uint8_t bytes[2];
@@ -26,6 +30,8 @@ public:
     Encoded encode(char16_t unit) const;
 
 private:
+    static bool hasBit(const uint32_t (&bits)[8], uint8_t byte) { return (bits[byte >> 5] >> (byte & 31)) & 1u; }
+
     const CodePageTables &tables_;
 };
 

@@ -9,13 +9,14 @@ struct CodePair {
     uint16_t to;
 };
 
-// One code page as tables: every single byte's unit, the double-byte sequences (lead byte in the
-// high half) that decode to anything but the lead byte's own unit, and every unit that encodes
-// to other bytes than its own value (one byte, or two with the lead byte in the high half).
+// One code page as tables: every single byte's unit, the valid double-byte sequences (lead byte in
+// the high half), and every unit that encodes to other bytes than its own value (one byte, or two
+// with the lead byte in the high half).
 struct CodePageTables {
     uint32_t id;
     const char16_t *decode;    // 256 entries; for a lead byte, the unit of an unknown sequence
     uint32_t leadBytes[8];     // bit set per lead byte
+    uint32_t invalidBytes[8];  // bit set per single byte the system calls invalid, decoded all the same
     const CodePair *doubleByte; // sorted by `from`
     size_t doubleByteCount;
     const CodePair *encode; // sorted by `from`

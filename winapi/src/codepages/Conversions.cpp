@@ -10,9 +10,10 @@ using winapi::codepages::findCodePage;
 namespace {
 
 // Flags the system accepts. Composition and glyph choices change nothing for these code pages;
-// of the rest only WC_NO_BEST_FIT_CHARS has an effect here.
+// of the rest only MB_ERR_INVALID_CHARS and WC_NO_BEST_FIT_CHARS have an effect here.
 constexpr DWORD kMultiByteFlags = 0x0000000Fu; // MB_PRECOMPOSED, MB_COMPOSITE, MB_USEGLYPHCHARS, MB_ERR_INVALID_CHARS
 constexpr DWORD kWideCharFlags = 0x000006F0u;  // WC_DISCARDNS ... WC_ERR_INVALID_CHARS, WC_COMPOSITECHECK, WC_NO_BEST_FIT_CHARS
+constexpr DWORD kErrorOnInvalidChars = 0x00000008u; // MB_ERR_INVALID_CHARS
 constexpr DWORD kNoBestFitChars = 0x00000400u;
 constexpr int kFailed = 0;
 
@@ -62,17 +63,19 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceByt
         return fail(ERROR_INVALID_PARAMETER, kFailed);
     if ((flags & ~kMultiByteFlags) != 0)
         return fail(ERROR_INVALID_FLAGS, kFailed);
+    const bool strict = (flags & kErrorOnInvalidChars) != 0;
     const auto *bytes = reinterpret_cast<const uint8_t *>(source);
     const size_t length = sourceLength(source, sourceBytes, byteLength);
     size_t written = 0;
     for (size_t at = 0; at < length;) {
-        size_t consumed = 0;
-        const char16_t unit = page->decode(bytes + at, length - at, consumed);
-        at += consumed;
+        const CodePage::Decoded decoded = page->decode(bytes + at, length - at);
+        if (strict && !decoded.valid)
+            return fail(ERROR_NO_UNICODE_TRANSLATION, kFailed);
+        at += decoded.consumed;
         if (destination != nullptr) {
             if (written == static_cast<size_t>(destinationUnits))
                 return fail(ERROR_INSUFFICIENT_BUFFER, kFailed);
-            destination[written] = unit;
+            destination[written] = decoded.unit;
         }
         ++written;
     }

@@ -17,10 +17,15 @@ using zu::com::statusBoundary;
 
 namespace {
 
-// The source's changed tags; a source that cannot list them counts as having none.
+// The source's changed tags; a source that cannot list them counts as having none. Running out
+// of memory says nothing about the change set, so it fails the copy instead of passing an empty
+// change set off as the source's.
 void collectChangedTags(IkxSysPropertyBag3 *source, SortedTagSet &changed) {
     CZUComPtr<IkxSysEnumPropertyTag> tags;
-    if (source->EnumChangedTags(tags.receive()) != S_OK || !tags)
+    const HRESULT listed = source->EnumChangedTags(tags.receive());
+    if (listed == E_OUTOFMEMORY)
+        zu::com::throwStatus(listed);
+    if (listed != S_OK || !tags)
         return;
     ULONG tag = 0;
     while (tags->Next(1, &tag, nullptr) == S_OK)

@@ -1,0 +1,29 @@
+// How a benchmark hands its goal to bench/run: counters in Google Benchmark's output.
+//   ratio     the measured ratio (subject over floor, or large over small)
+//   target    the most the ratio may be
+//   valid     1 when the subject did all its work (every record delivered and the like)
+//   subject_s, floor_s  the median samples behind the ratio, for the reader
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include "support/SideBySide.h"
+
+namespace bench {
+
+inline void reportGoal(benchmark::State &state, const SideBySide &measured, double target, bool valid = true) {
+    state.SetIterationTime(measured.subjectSeconds);
+    state.counters["ratio"] = measured.ratio;
+    state.counters["target"] = target;
+    state.counters["valid"] = valid ? 1.0 : 0.0;
+    state.counters["subject_s"] = measured.subjectSeconds;
+    state.counters["floor_s"] = measured.floorSeconds;
+}
+
+// Every goal benchmark does its own rounds inside one iteration and reports the subject's
+// median sample as that iteration's time.
+inline benchmark::internal::Benchmark *asGoal(benchmark::internal::Benchmark *b) {
+    return b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+} // namespace bench

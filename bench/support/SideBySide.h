@@ -1,0 +1,61 @@
+// Measures a subject and its floor in alternating rounds, so that whatever the machine does
+// meanwhile falls on both alike. Each round times one sample of each, the order flipping from
+// round to round; the ratio is the median of the rounds' ratios.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds that one call of `work` takes.
+template <class Work> double secondsOf(Work &&work) {
+    const Clock::time_point start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline double median(std::vector<double> values) {
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2 != 0)
+        return *middle;
+    return (*middle + *std::max_element(values.begin(), middle)) / 2.0;
+}
+
+struct SideBySide {
+    double subjectSeconds = 0.0; // median sample
+    double floorSeconds = 0.0;   // median sample
+    double ratio = 0.0;          // median of the per-round ratios
+};
+
+// Each sampler runs one sample and returns the seconds it measured (usually through secondsOf,
+// but a sampler may time only part of its work, leaving out preparation).
+template <class SubjectSample, class FloorSample>
+SideBySide measureSideBySide(int rounds, SubjectSample &&subject, FloorSample &&floor) {
+    subject(); // warm caches, allocators and lazily made state before anything counts
+    floor();
+    std::vector<double> subjectTimes, floorTimes, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double s = 0.0, f = 0.0;
+        if (round % 2 == 0) {
+            s = subject();
+            f = floor();
+        } else {
+            f = floor();
+            s = subject();
+        }
+        subjectTimes.push_back(s);
+        floorTimes.push_back(f);
+        ratios.push_back(f > 0.0 ? s / f : 0.0);
+    }
+    return SideBySide{median(subjectTimes), median(floorTimes), median(ratios)};
+}
+
+} // namespace bench

@@ -10,6 +10,7 @@
 // shared state, which the worker reads before every call.
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "brindle/CzuLock.h"
 #include "com/CkxSysEnumItemNamesSTL.h"
@@ -147,20 +148,53 @@ HRESULT ZUVORNSysApiExpert::adviseFromWorker(const SinkPtr &incoming) {
 }
 
 uint32_t ZUVORNSysApiExpert::run(uint32_t) {
+    bool expertGone = false;
+    workerSawExpertGo_ = &expertGone;
     workerThread_.store(GetCurrentThreadId());
     try {
         // Running is tested only before each wait, so a stop request lets every change already
         // queued be delivered first.
         while (running_.load()) {
             changes_.wait();
-            while (deliverNextChange()) {
-            }
+            if (!drainUnlessGone(expertGone))
+                return 0;
         }
+        // A withdrawal may come before the body first gets here; what was queued until then is
+        // still delivered.
+        if (!drainUnlessGone(expertGone))
+            return 0;
     } catch (...) {
         // A failed wait ends the worker.
     }
     workerThread_.store(0);
+    workerSawExpertGo_ = nullptr;
     return 0;
+}
+
+// False when the expert was destroyed during a sink call; nothing of it may be touched then.
+bool ZUVORNSysApiExpert::drainUnlessGone(const bool &expertGone) {
+    for (;;) {
+        const bool more = deliverNextChange();
+        if (expertGone)
+            return false;
+        if (!more)
+            return true;
+    }
+}
+
+// On the worker thread the sink held the last reference and let it go during its call: the
+// worker cannot wait for itself, so its controller is let go without waiting (the runtime
+// detaches a controller destroyed by its own body) and the body leaves without touching this
+// object again.
+void ZUVORNSysApiExpert::withdrawForDestruction() {
+    if (workerThread_.load() != GetCurrentThreadId()) {
+        Advise(nullptr);
+        return;
+    }
+    adviseFromWorker(SinkPtr());
+    *workerSawExpertGo_ = true;
+    if (controller_ != nullptr)
+        tThreadControllerFactory::destroy(std::exchange(controller_, nullptr), nullptr);
 }
 
 // One record to the current sink; false once the queue is empty, or when memory runs out, which

@@ -9,7 +9,7 @@ namespace zu::expert {
 ZUVORNSysApiExpert::ZUVORNSysApiExpert() : versionText_(formVersionText(vornGetCurrentVersion())) {}
 
 ZUVORNSysApiExpert::~ZUVORNSysApiExpert() {
-    Advise(nullptr);
+    withdrawForDestruction();
     if (observersRegistered_)
         Stop();
 }

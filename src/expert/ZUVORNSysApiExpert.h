@@ -75,7 +75,9 @@ private:
     void stopWorker();
     HRESULT startWorker(const SinkPtr &incoming);
     HRESULT adviseFromWorker(const SinkPtr &incoming);
+    bool drainUnlessGone(const bool &expertGone);
     bool deliverNextChange();
+    void withdrawForDestruction();
 
     // Declaration order is construction order; destruction runs it backwards.
     zu::com::CZUComPtr<IkxSysExpertPlugPlaySink> sink_;
@@ -100,6 +102,9 @@ private:
     // worker's own thread.
     Brindle::CzuCS adviseLock_;
     std::atomic<DWORD> workerThread_{0};
+    // The worker's own flag, set when the expert is destroyed on the worker thread (its host let
+    // go while the sink held the last reference): the body then touches nothing of it again.
+    bool *workerSawExpertGo_ = nullptr;
 };
 
 } // namespace zu::expert

@@ -47,7 +47,7 @@ TEST_F(WorkerTest, ReplacingTheSinkKeepsTheWorkerAndReleasesTheOldSink) {
     vornSimRefuseThreads(1); // a replacement must not need a second worker
     EXPECT_EQ(plugPlay_->Advise(&otherSink_), S_OK);
     vornSimRefuseThreads(0);
-    EXPECT_EQ(sink_.refCount(), 0u);
+    EXPECT_TRUE(sink_.waitUntilReleased()) << "the old sink is let go";
     EXPECT_EQ(otherSink_.refCount(), 1u);
     insert(0x61);
     ASSERT_TRUE(otherSink_.waitForChanges(1));
@@ -74,9 +74,7 @@ TEST_F(WorkerTest, WithdrawingFromInsideTheCallbackEndsDeliveryAtOnce) {
     release.open();
     ASSERT_TRUE(sink_.waitForChanges(1));
     // The worker's own reference goes once the callback has returned.
-    for (int i = 0; i < 2000 && sink_.refCount() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(sink_.refCount(), 0u);
+    EXPECT_TRUE(sink_.waitUntilReleased());
     insert(0x72);
 
     // The next Advise destroys the finished worker's controller and starts a new one.
@@ -95,17 +93,20 @@ TEST_F(WorkerTest, WithdrawingFromInsideTheCallbackEndsDeliveryAtOnce) {
 TEST_F(WorkerTest, SinkReplacedFromInsideTheCallbackTakesOverTheNextChange) {
     RecordingSink *const next = &otherSink_;
     bool firstCall = true;
+    Gate readvised;
     sink_.onChange = [&](IkxSysExpert *expert, const Change &) {
         if (!std::exchange(firstCall, false))
             return;
         zu::com::CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
-        ASSERT_EQ(expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()), S_OK);
-        EXPECT_EQ(plugPlay->Advise(nullptr), S_OK); // withdrawn, then advised anew, in one call
-        EXPECT_EQ(plugPlay->Advise(next), S_OK);
+        if (expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()) == S_OK) {
+            EXPECT_EQ(plugPlay->Advise(nullptr), S_OK); // withdrawn, then advised anew, in one call
+            EXPECT_EQ(plugPlay->Advise(next), S_OK);
+        }
+        readvised.open();
     };
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
     insert(0x80);
-    ASSERT_TRUE(sink_.waitForChanges(1));
+    ASSERT_TRUE(readvised.waitOpen());
     insert(0x81);
     ASSERT_TRUE(otherSink_.waitForChanges(1));
     ASSERT_EQ(plugPlay_->Advise(nullptr), S_OK);

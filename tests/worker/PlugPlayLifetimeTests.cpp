@@ -48,5 +48,51 @@ TEST_F(WorkerTest, ReleasingWhileTheWorkerIsInACallbackWaitsForIt) {
     EXPECT_EQ(sink_.refCount(), 0u);
 }
 
+TEST_F(WorkerTest, ReleasingAfterWithdrawalFromTheCallbackEndsTheFinishedWorker) {
+    Gate withdrawn;
+    sink_.onChange = [&](IkxSysExpert *expert, const Change &) {
+        zu::com::CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
+        if (expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()) == S_OK)
+            plugPlay->Advise(nullptr);
+        withdrawn.open();
+    };
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    insert(0xB0);
+    ASSERT_TRUE(withdrawn.waitOpen());
+
+    // No Advise follows: the destruction itself waits for and destroys the finished worker.
+    plugPlay_.reset();
+    expert_.reset();
+    EXPECT_EQ(sink_.refCount(), 0u);
+    EXPECT_EQ(sink_.changes().size(), 1u);
+}
+
+TEST_F(WorkerTest, LastReferenceDroppedByTheSinkDuringItsCallback) {
+    // The sink holds the expert across its call while the host lets go: the expert is destroyed
+    // on the worker thread, which must then leave without touching it.
+    Gate hostReleased;
+    Gate holding;
+    sink_.onChange = [&](IkxSysExpert *expert, const Change &) {
+        zu::com::CZUComPtr<IkxSysExpert> held(expert);
+        holding.open();
+        hostReleased.waitOpen();
+    };
+    const uint32_t observersBefore = vornSimObserverCount();
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    insert(0xC0);
+    insert(0xC1); // still queued when the expert goes
+    ASSERT_TRUE(holding.waitOpen());
+    plugPlay_.reset();
+    expert_.reset();
+    hostReleased.open();
+
+    EXPECT_TRUE(sink_.waitUntilReleased());
+    for (int i = 0; i < 2000 && vornSimObserverCount() != observersBefore - 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(vornSimObserverCount(), observersBefore - 2) << "the observers were unregistered";
+    insert(0xC2);
+    EXPECT_EQ(sink_.changes().size(), 1u);
+}
+
 } // namespace
 } // namespace worker_test

@@ -149,11 +149,13 @@ TEST_F(WorkerTest, ConcurrentChangesQueriesAndAdviceDeliverEachChangeOnceInOrder
         for (const Expectation &change : perThread) {
             const auto found = delivered.find(change.name);
             const std::vector<ULONG> kinds = found != delivered.end() ? found->second : std::vector<ULONG>{};
-            EXPECT_TRUE(isInOrderOnce(kinds)) << "device delivered out of order or twice";
+            EXPECT_TRUE(isInOrderOnce(kinds))
+                << "delivered out of order or twice: " << std::string(change.name.begin(), change.name.end());
             if (change.mustArrive) {
                 ++mandatory;
                 EXPECT_NE(std::find(kinds.begin(), kinds.end(), change.kind), kinds.end())
-                    << "a change queued while advised was lost (kind " << change.kind << ")";
+                    << "a change queued while advised was lost: kind " << change.kind << " of "
+                    << std::string(change.name.begin(), change.name.end());
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <winapi.h>
@@ -50,6 +51,13 @@ public:
     bool waitForChanges(size_t count, std::chrono::seconds limit = std::chrono::seconds(20)) {
         std::unique_lock<std::mutex> guard(mutex_);
         return arrived_.wait_for(guard, limit, [&] { return changes_.size() >= count; });
+    }
+
+    // Waits (bounded) until no reference is held: the worker keeps one for the length of a call.
+    bool waitUntilReleased() {
+        for (int i = 0; i < 2000 && references_.load() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return references_.load() == 0;
     }
 
     HRESULT STDMETHODCALLTYPE OnDeviceChange(IkxSysExpert *expert, ULONG kind, IkxSysEnumStringList *names) override {

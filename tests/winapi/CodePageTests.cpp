@@ -82,7 +82,6 @@ TEST(CodePages, EncodesUnitsWithBestFitAndDefaultCharacter) {
 }
 
 TEST(CodePages, StrictDecodingRefusesWhatTheSystemCallsInvalid) {
-    constexpr DWORD kErrorOnInvalidChars = 0x8; // MB_ERR_INVALID_CHARS
     const std::vector<std::pair<Decoding, bool>> cases = {
         {{932, "a\x82\xA0", wide({'a', 0x3042})}, true},
         {{932, "\x81\x45", wide({0x30FB})}, true}, // the middle dot itself is a real character
@@ -97,7 +96,7 @@ TEST(CodePages, StrictDecodingRefusesWhatTheSystemCallsInvalid) {
         const Decoding &d = c.first;
         WCHAR units[8];
         SetLastError(0);
-        const int got = MultiByteToWideChar(d.codePage, kErrorOnInvalidChars, d.bytes.data(), static_cast<int>(d.bytes.size()), units, 8);
+        const int got = MultiByteToWideChar(d.codePage, MB_ERR_INVALID_CHARS, d.bytes.data(), static_cast<int>(d.bytes.size()), units, 8);
         if (c.second) {
             EXPECT_EQ(d.units, WideText(units, static_cast<size_t>(got))) << d.codePage << " " << d.bytes;
         } else {
@@ -114,7 +113,7 @@ TEST(CodePages, CallerDefaultCharacterAndNoBestFit) {
     EXPECT_EQ(3, WideCharToMultiByte(20127, 0, text.data(), 3, out, sizeof out, "*", &used));
     EXPECT_EQ(std::string("*A*"), std::string(out, 3));
     EXPECT_TRUE(used);
-    EXPECT_EQ(3, WideCharToMultiByte(1252, 0x400 /* WC_NO_BEST_FIT_CHARS */, text.data(), 3, out, sizeof out, nullptr, &used));
+    EXPECT_EQ(3, WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, text.data(), 3, out, sizeof out, nullptr, &used));
     EXPECT_EQ(std::string("\x80??"), std::string(out, 3));
     // A double-byte default character stands in whole.
     EXPECT_EQ(6, WideCharToMultiByte(932, 0, text.data(), 3, out, sizeof out, "\x81\x45", &used));

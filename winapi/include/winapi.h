@@ -190,6 +190,10 @@ typedef struct _CRITICAL_SECTION {
 #define CP_OEMCP 1u
 #define CP_UTF8 65001u
 
+#define MB_PRECOMPOSED 0x00000001u
+#define MB_ERR_INVALID_CHARS 0x00000008u
+#define WC_NO_BEST_FIT_CHARS 0x00000400u
+
 #ifdef __cplusplus
 extern "C" {
 #endif

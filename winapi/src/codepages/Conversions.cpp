@@ -13,8 +13,6 @@ namespace {
 // of the rest only MB_ERR_INVALID_CHARS and WC_NO_BEST_FIT_CHARS have an effect here.
 constexpr DWORD kMultiByteFlags = 0x0000000Fu; // MB_PRECOMPOSED, MB_COMPOSITE, MB_USEGLYPHCHARS, MB_ERR_INVALID_CHARS
 constexpr DWORD kWideCharFlags = 0x000006F0u;  // WC_DISCARDNS ... WC_ERR_INVALID_CHARS, WC_COMPOSITECHECK, WC_NO_BEST_FIT_CHARS
-constexpr DWORD kErrorOnInvalidChars = 0x00000008u; // MB_ERR_INVALID_CHARS
-constexpr DWORD kNoBestFitChars = 0x00000400u;
 constexpr int kFailed = 0;
 
 size_t byteLength(LPCSTR text) { return std::strlen(text); }
@@ -63,7 +61,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceByt
         return fail(ERROR_INVALID_PARAMETER, kFailed);
     if ((flags & ~kMultiByteFlags) != 0)
         return fail(ERROR_INVALID_FLAGS, kFailed);
-    const bool strict = (flags & kErrorOnInvalidChars) != 0;
+    const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
     const auto *bytes = reinterpret_cast<const uint8_t *>(source);
     const size_t length = sourceLength(source, sourceBytes, byteLength);
     size_t written = 0;
@@ -89,7 +87,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceUn
         return fail(ERROR_INVALID_PARAMETER, kFailed);
     if ((flags & ~kWideCharFlags) != 0)
         return fail(ERROR_INVALID_FLAGS, kFailed);
-    const bool bestFit = (flags & kNoBestFitChars) == 0;
+    const bool bestFit = (flags & WC_NO_BEST_FIT_CHARS) == 0;
     const CodePage::Encoded substitute = defaultCharacter(*page, defaultChar);
     const size_t length = sourceLength(source, sourceUnits, unitLength);
     bool usedDefault = false;

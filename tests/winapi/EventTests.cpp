@@ -96,6 +96,43 @@ TEST(Events, AutoResetSignalsAreNotLost) {
     EXPECT_EQ(kRounds, completed);
 }
 
+TEST(Events, SignalsDuringADrainAreNotLost) {
+    // The pattern of a queue worker: producers add work and signal; the consumer waits, then takes
+    // everything there is. A wake-up lost between the two would leave work waiting a whole timeout.
+    Event event(FALSE, FALSE);
+    constexpr int kProducers = 4;
+    constexpr int kItemsEach = 2000;
+    std::atomic<int> queued{0};
+    std::atomic<int> producersLeft{kProducers};
+    int taken = 0;
+    int timeouts = 0;
+    std::thread consumer([&] {
+        for (;;) {
+            if (WaitForSingleObject(event.get(), 10000) == WAIT_TIMEOUT)
+                ++timeouts;
+            const bool finished = producersLeft.load() == 0;
+            taken += queued.exchange(0);
+            if (finished && queued.load() == 0)
+                return;
+        }
+    });
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&] {
+            for (int i = 0; i < kItemsEach; ++i) {
+                ++queued;
+                SetEvent(event.get());
+            }
+            --producersLeft;
+            SetEvent(event.get());
+        });
+    for (std::thread &t : producers)
+        t.join();
+    consumer.join();
+    EXPECT_EQ(kProducers * kItemsEach, taken);
+    EXPECT_EQ(0, timeouts);
+}
+
 TEST(Events, BadHandlesFailWithInvalidHandle) {
     HANDLE closed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     ASSERT_TRUE(CloseHandle(closed));

@@ -51,7 +51,7 @@ protected:
         ASSERT_EQ(expert->EnumItemNames(names.receive()), S_OK);
         bag = CZUComPtr<IkxSysPropertyBag4>::attach(zu::propertybag::createBag());
         ASSERT_EQ(bag->SetBool(1, TRUE), S_OK);
-        ASSERT_EQ(bag->SetString(2, u"two"), S_OK);
+        ASSERT_EQ(bag->SetString(2, ole(u"two")), S_OK);
         ASSERT_EQ(bag->SetLong(3, -3), S_OK);
         ASSERT_EQ(bag->ClearChanges(), S_OK);
         ASSERT_EQ(bag->MarkChanged(2), S_OK);
@@ -120,7 +120,7 @@ protected:
     // GetItemProperties with the name: the status, and a null bag whenever it fails.
     HRESULT propertiesOf(const std::u16string &name) {
         IkxSysPropertyBag *out = reinterpret_cast<IkxSysPropertyBag *>(this);
-        const HRESULT status = expert->GetItemProperties(name.c_str(), &out);
+        const HRESULT status = expert->GetItemProperties(ole(name), &out);
         CZUComPtr<IkxSysPropertyBag> got = CZUComPtr<IkxSysPropertyBag>::attach(out);
         if (status != S_OK) {
             EXPECT_EQ(got.get(), nullptr) << "a failed look-up hands out no bag";
@@ -153,7 +153,7 @@ TEST_F(BadInput, ExpertAndEnumeratorsRefuseNullAndForeignArguments) {
         {"GetShortName(null)", [&] { return expert->GetShortName(nullptr); }, E_POINTER},
         {"EnumItemNames(null)", [&] { return expert->EnumItemNames(nullptr); }, E_POINTER},
         {"ReportAllItems(null)", [&] { return expert->ReportAllItems(nullptr); }, E_POINTER},
-        {"GetItemProperties(name, null)", [&] { return expert->GetItemProperties(u"00001a2b", nullptr); }, E_POINTER},
+        {"GetItemProperties(name, null)", [&] { return expert->GetItemProperties(ole(u"00001a2b"), nullptr); }, E_POINTER},
         {"slot 12", [&] { return expert->Reserved12(1, 2, 3, 4, 5); }, E_NOTIMPL},
         {"expert QueryInterface(null)", [&] { return expert->QueryInterface(IID_IkxSysExpert, nullptr); }, E_POINTER},
         {"expert asked for a bag",
@@ -228,7 +228,7 @@ TEST_F(BadInput, BagRefusesNullAbsentAndMismatchedArguments) {
         {"Unlock without Lock", [&] { return bag->Unlock(); }, E_FAIL},
         {"SetDateTime", [&] { return bag->SetDateTime(1, &fields); }, E_NOTIMPL},
         {"SetLong over a bool", [&] { return bag->SetLong(1, 5); }, KXSYS_E_WRONG_TYPE},
-        {"SetString over a long", [&] { return bag->SetString(3, u"x"); }, KXSYS_E_WRONG_TYPE},
+        {"SetString over a long", [&] { return bag->SetString(3, ole(u"x")); }, KXSYS_E_WRONG_TYPE},
         {"SetTimestamp over a text", [&] { return bag->SetTimestamp(2, &stamp); }, KXSYS_E_WRONG_TYPE},
         {"GetLong absent", [&] { return bag->GetLong(99, &number); }, KXSYS_E_NO_TAG},
         {"GetLong of a bool", [&] { return bag->GetLong(1, &number); }, KXSYS_E_WRONG_TYPE},

@@ -21,6 +21,9 @@ namespace reliability {
 using zu::com::CZUComPtr;
 
 std::u16string wide(const WCHAR *text);
+// Our 16-bit texts as the interfaces take them (OLECHAR is wchar_t on Windows).
+inline const OLECHAR *ole(const char16_t *text) { return reinterpret_cast<const OLECHAR *>(text); }
+inline const OLECHAR *ole(const std::u16string &text) { return ole(text.c_str()); }
 std::u16string itemName(uint32_t identifier);
 // A device the reporting rule admits, with a node identifier block so translation reads it too.
 std::string reportableDevice(uint32_t identifier);

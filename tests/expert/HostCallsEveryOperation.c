@@ -1,6 +1,5 @@
 /* A host written in C: loads the module by name, takes the factory by name and calls every
- * operation of the expert by its vtable slot. Operations whose work is still E_NOTIMPL in this
- * module are accepted with that answer too; every other result must be the contract's. */
+ * operation of the expert by its vtable slot; every result must be the contract's. */
 #define KXSYS_DEFINE_GUIDS
 #include "kxsys/zuvornsys.h"
 
@@ -22,8 +21,6 @@ static int failures;
             ++failures;                                                           \
         }                                                                         \
     } while (0)
-
-#define IS_ONE_OF(result, contract) ((result) == (contract) || (result) == E_NOTIMPL)
 
 /* A collector that counts the bags it is given. */
 typedef struct Collector {
@@ -59,6 +56,38 @@ static HRESULT STDMETHODCALLTYPE collectorAddItem(IkxSysItemCollector *This, Ikx
 static IkxSysItemCollectorVtbl collectorVtbl = {collectorQueryInterface, collectorAddRef, collectorRelease,
                                                 collectorGetCount, collectorGetItem, collectorAddItem};
 
+/* A sink that counts its references; it is told of no change here (no devices). */
+typedef struct Sink {
+    IkxSysExpertPlugPlaySink iface;
+    LONG references;
+} Sink;
+
+static HRESULT STDMETHODCALLTYPE sinkQueryInterface(IkxSysExpertPlugPlaySink *This, REFIID iid, void **out) {
+    if (IsEqualIID(iid, &IID_IUnknown) || IsEqualIID(iid, &IID_IkxSysExpertPlugPlaySink)) {
+        *out = This;
+        ((Sink *)This)->references++;
+        return S_OK;
+    }
+    *out = NULL;
+    return E_NOINTERFACE;
+}
+static ULONG STDMETHODCALLTYPE sinkAddRef(IkxSysExpertPlugPlaySink *This) {
+    return (ULONG)InterlockedIncrement(&((Sink *)This)->references);
+}
+static ULONG STDMETHODCALLTYPE sinkRelease(IkxSysExpertPlugPlaySink *This) {
+    return (ULONG)InterlockedDecrement(&((Sink *)This)->references);
+}
+static HRESULT STDMETHODCALLTYPE sinkOnDeviceChange(IkxSysExpertPlugPlaySink *This, IkxSysExpert *expert, ULONG kind,
+                                                    IkxSysEnumStringList *names) {
+    (void)This;
+    (void)expert;
+    (void)kind;
+    (void)names;
+    ++failures; /* no device comes or goes in this test */
+    return S_OK;
+}
+static IkxSysExpertPlugPlaySinkVtbl sinkVtbl = {sinkQueryInterface, sinkAddRef, sinkRelease, sinkOnDeviceChange};
+
 static int sameText(BSTR text, const char *expected) {
     size_t i, n = strlen(expected);
     if (text == NULL || SysStringLen(text) != n)
@@ -92,7 +121,12 @@ static void checkIdentity(IkxSysExpert *expert) {
         IkxSysExpertPlugPlay *second = (IkxSysExpertPlugPlay *)plugPlay;
         CHECK(second->lpVtbl->QueryInterface(second, &IID_IUnknown, &again) == S_OK);
         CHECK(again == (void *)expert);
-        CHECK(IS_ONE_OF(second->lpVtbl->Advise(second, NULL), S_OK));
+        Sink sink = {{&sinkVtbl}, 0};
+        CHECK(second->lpVtbl->Advise(second, NULL) == S_OK);
+        CHECK(second->lpVtbl->Advise(second, &sink.iface) == S_OK);
+        CHECK(sink.references == 1);
+        CHECK(second->lpVtbl->Advise(second, NULL) == S_OK);
+        CHECK(sink.references == 0);
         CHECK(second->lpVtbl->Release(second) == 4);
     }
     CHECK(expert->lpVtbl->Release(expert) == 3); /* again */
@@ -117,19 +151,19 @@ static void checkOperations(IkxSysExpert *expert) {
     const OLECHAR noSuchItem[] = {'0', '0', '0', '0', '0', '0', '0', '0', 0};
     HRESULT result;
 
-    CHECK(IS_ONE_OF(expert->lpVtbl->Start(expert), S_OK));
-    CHECK(IS_ONE_OF(expert->lpVtbl->ReportAllItems(expert, &collector.iface), S_FALSE));
+    CHECK(expert->lpVtbl->Start(expert) == S_OK);
+    CHECK(expert->lpVtbl->ReportAllItems(expert, &collector.iface) == S_FALSE);
     CHECK(collector.added == 0);
-    CHECK(IS_ONE_OF(expert->lpVtbl->ReportAllItems(expert, NULL), E_POINTER));
-    CHECK(IS_ONE_OF(expert->lpVtbl->EnumItemNames(expert, &names), S_FALSE));
+    CHECK(expert->lpVtbl->ReportAllItems(expert, NULL) == E_POINTER);
+    CHECK(expert->lpVtbl->EnumItemNames(expert, &names) == S_FALSE);
     CHECK(names == (IkxSysEnumStringList *)&collector); /* left as it was */
-    CHECK(IS_ONE_OF(expert->lpVtbl->EnumItemNames(expert, NULL), E_POINTER));
+    CHECK(expert->lpVtbl->EnumItemNames(expert, NULL) == E_POINTER);
     result = expert->lpVtbl->GetItemProperties(expert, noSuchItem, &bag);
-    CHECK(IS_ONE_OF(result, KXSYS_E_NO_ITEM));
+    CHECK(result == KXSYS_E_NO_ITEM);
     CHECK(bag == NULL);
-    CHECK(IS_ONE_OF(expert->lpVtbl->GetItemProperties(expert, noSuchItem, NULL), E_POINTER));
+    CHECK(expert->lpVtbl->GetItemProperties(expert, noSuchItem, NULL) == E_POINTER);
     CHECK(expert->lpVtbl->Reserved12(expert, 1, 2, 3, 4, 5) == E_NOTIMPL);
-    CHECK(IS_ONE_OF(expert->lpVtbl->Stop(expert), S_OK));
+    CHECK(expert->lpVtbl->Stop(expert) == S_OK);
 }
 
 int main(void) {

@@ -80,7 +80,8 @@ void NotifyInsertions(benchmark::State &state) {
             });
         reportGoal(state, measured, kTarget, complete);
     }
-    loadDevices(0);
+    // The devices stay: emptying a tree of 100,000 costs the simulated runtime far longer than
+    // the measurement, and nothing after this needs the tree.
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "devices/ItemName.h"
 
-#include <cstdio>
-
 namespace zu::devices {
 namespace {
 
@@ -32,9 +30,14 @@ const char *skipPrefix(const char *text) {
 
 } // namespace
 
+// "%.8x" written out by hand: every listing and every change record makes one, and the
+// formatted-output machinery costs more than the rest of the name.
 zu::tsq::WideString makeItemName(uint32_t identifier) {
+    static const char kDigits[] = "0123456789abcdef";
     char digits[kItemNameLength + 1];
-    std::snprintf(digits, sizeof digits, "%.8x", static_cast<unsigned>(identifier));
+    for (size_t i = 0; i < kItemNameLength; ++i)
+        digits[i] = kDigits[(identifier >> (4 * (kItemNameLength - 1 - i))) & 0xFu];
+    digits[kItemNameLength] = '\0';
     return zu::tsq::WideString(digits);
 }
 

@@ -1,6 +1,5 @@
 #include "devices/PropertyTranslation.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -26,6 +25,7 @@ constexpr LONG kFixed102AValue = LONG(0x80000064u);
 // Vendor and product texts go to the host unit by unit, each byte one code unit (Latin-1).
 UnitString widenUnitByUnit(const char *text) {
     UnitString wide;
+    wide.reserve(std::strlen(text));
     for (; *text != '\0'; ++text)
         wide.push_back(WCHAR(static_cast<unsigned char>(*text)));
     return wide;
@@ -51,9 +51,14 @@ bool isMakerProduct(uint32_t busKind, const NodeText &vendor) {
 class SerialText {
 public:
     const char *c_str() const { return text_; }
+    // "%.08X", written out by hand as for item names.
     void appendHex8(uint32_t number) {
-        if (length_ + 8 <= kSerialLength)
-            length_ += size_t(std::snprintf(text_ + length_, 9, "%.08X", static_cast<unsigned>(number)));
+        static const char kDigits[] = "0123456789ABCDEF";
+        if (length_ + 8 > kSerialLength)
+            return;
+        for (int shift = 28; shift >= 0; shift -= 4)
+            text_[length_++] = kDigits[(number >> shift) & 0xFu];
+        text_[length_] = '\0';
     }
     void assignCut(const char *text) {
         length_ = strnlen(text, kSerialLength);

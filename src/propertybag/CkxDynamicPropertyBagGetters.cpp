@@ -13,7 +13,7 @@ template <class T, class Read> HRESULT CkxDynamicPropertyBag::read(ULONG tag, Re
     const CkxPropertyValue *value = values_.find(tag);
     if (value == nullptr)
         return KXSYS_E_NO_TAG;
-    const auto *typed = dynamic_cast<const CkxTemplatePropertyValue<T> *>(value);
+    const CkxTemplatePropertyValue<T> *typed = typedValue<T>(value);
     if (typed == nullptr)
         return KXSYS_E_WRONG_TYPE;
     return readPayload(typed->value);

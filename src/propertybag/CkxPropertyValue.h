@@ -9,12 +9,16 @@ namespace zu::propertybag {
 
 class CkxPropertyValue : public zu::com::RuntimeAllocated {
 public:
-    explicit CkxPropertyValue(uint32_t typeCode) noexcept : type(typeCode) {}
     CkxPropertyValue(const CkxPropertyValue &) = delete;
     CkxPropertyValue &operator=(const CkxPropertyValue &) = delete;
     virtual ~CkxPropertyValue() = default;
 
     const uint32_t type; // reported to the host as the tag's type code
+
+protected:
+    // Only the typed instances make values, each with its own type's code: the type tests rely
+    // on it.
+    explicit CkxPropertyValue(uint32_t typeCode) noexcept : type(typeCode) {}
 };
 
 } // namespace zu::propertybag

@@ -1,5 +1,5 @@
-// The seven payload types of a stored value and their type codes. The bag tests a value's type
-// by a dynamic cast to one of these instances; the code each carries is what GetType reports.
+// The seven payload types of a stored value and their type codes. The code each carries is what
+// GetType reports, and, one code per instance type, it is also the bag's type test.
 #pragma once
 
 #include <winapi.h>
@@ -41,5 +41,13 @@ public:
 
     T value;
 };
+
+// The value as the instance for T, or null when it holds another type. Only
+// CkxTemplatePropertyValue<T> is made with T's code, so comparing codes is the type test, at a
+// fraction of a dynamic cast's cost on the getters' path.
+template <class T> const CkxTemplatePropertyValue<T> *typedValue(const CkxPropertyValue *value) noexcept {
+    return value->type == PropertyTypeCode<T>::value ? static_cast<const CkxTemplatePropertyValue<T> *>(value)
+                                                     : nullptr;
+}
 
 } // namespace zu::propertybag

@@ -23,7 +23,24 @@ CodePage::Decoded CodePage::decode(const uint8_t *bytes, size_t available) const
     return pair != nullptr ? Decoded{static_cast<char16_t>(pair->to), 2, true} : Decoded{tables_.decode[first], 2, false};
 }
 
+CodePage::CodePage(const CodePageTables &tables) : tables_(tables) {
+    for (char16_t unit = 0; unit < 0x80; ++unit) {
+        const Encoded encoded = encodeByTables(unit);
+        const uint8_t byte = static_cast<uint8_t>(unit);
+        const Decoded decoded = decode(&byte, 1);
+        if (encoded.length == 1 && encoded.bytes[0] == unit && encoded.exact && decoded.unit == unit &&
+            decoded.consumed == 1 && decoded.valid)
+            asciiItself_[unit >> 5] |= 1u << (unit & 31);
+    }
+}
+
 CodePage::Encoded CodePage::encode(char16_t unit) const {
+    if (unit < 0x80 && decodesToItself(static_cast<uint8_t>(unit)))
+        return Encoded{{static_cast<uint8_t>(unit), 0}, 1, true};
+    return encodeByTables(unit);
+}
+
+CodePage::Encoded CodePage::encodeByTables(char16_t unit) const {
     Encoded result{{0, 0}, 0, false};
     if (const CodePair *pair = findPair(tables_.encode, tables_.encodeCount, unit)) {
         if (pair->to > 0xFF) {

@@ -9,7 +9,7 @@ namespace winapi::codepages {
 // Character-by-character conversion of one Windows code page, with the system's substitutions.
 class CodePage {
 public:
-    explicit CodePage(const CodePageTables &tables) : tables_(tables) {}
+    explicit CodePage(const CodePageTables &tables);
 
     uint32_t id() const { return tables_.id; }
     bool isLeadByte(uint8_t byte) const { return hasBit(tables_.leadBytes, byte); }
@@ -21,6 +21,9 @@ public:
     };
     // Decodes the character at `bytes`; `available` >= 1.
     Decoded decode(const uint8_t *bytes, size_t available) const;
+    // True for a byte below 0x80 that is its own valid character, which decode would say at
+    // greater cost.
+    bool decodesToItself(uint8_t byte) const { return byte < 0x80 && ((asciiItself_[byte >> 5] >> (byte & 31)) & 1u) != 0; }
 
     struct Encoded {
         uint8_t bytes[2];
@@ -30,9 +33,14 @@ public:
     Encoded encode(char16_t unit) const;
 
 private:
+    Encoded encodeByTables(char16_t unit) const;
+
     static bool hasBit(const uint32_t (&bits)[8], uint8_t byte) { return (bits[byte >> 5] >> (byte & 31)) & 1u; }
 
     const CodePageTables &tables_;
+    // Units below 0x80 that stand for their own byte both ways, looked up once: nearly every
+    // text the system converts is plain ASCII, and the table search per unit would dominate it.
+    uint32_t asciiItself_[4] = {};
 };
 
 // Null for a code page the stand-in does not know; 0 (CP_ACP) is Windows-1252.

@@ -66,7 +66,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceByt
     const size_t length = sourceLength(source, sourceBytes, byteLength);
     size_t written = 0;
     for (size_t at = 0; at < length;) {
-        const CodePage::Decoded decoded = page->decode(bytes + at, length - at);
+        const CodePage::Decoded decoded = page->decodesToItself(bytes[at])
+                                              ? CodePage::Decoded{static_cast<char16_t>(bytes[at]), 1, true}
+                                              : page->decode(bytes + at, length - at);
         if (strict && !decoded.valid)
             return fail(ERROR_NO_UNICODE_TRANSLATION, kFailed);
         at += decoded.consumed;

@@ -6,13 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,7 +126,6 @@ public:
     uint64_t bags = 0;
 };
 
-#ifndef _WIN32
 // The first few devices whose deliveries differ, as "name: got [kinds] expected [kinds]".
 std::string differences(const Deliveries &got, const Deliveries &expected) {
     const auto kinds = [](const Deliveries &all, const std::u16string &name) {
@@ -149,7 +148,57 @@ std::string differences(const Deliveries &got, const Deliveries &expected) {
                    kinds(expected, name) + "; ";
     return out;
 }
-#endif
+
+// Device changes pass the gate together, advising alone; an adviser waiting at the gate goes
+// next, so that the changes cannot starve it. Built on a plain mutex and condition variable, as
+// std::shared_mutex in the posix-thread Windows build sometimes lets a writer in beside readers.
+class AdviseGate {
+public:
+    class Pass {
+    public:
+        Pass(AdviseGate &gate, void (AdviseGate::*leave)()) : gate_(gate), leave_(leave) {}
+        Pass(const Pass &) = delete;
+        Pass &operator=(const Pass &) = delete;
+        ~Pass() { (gate_.*leave_)(); }
+
+    private:
+        AdviseGate &gate_;
+        void (AdviseGate::*leave_)();
+    };
+
+    Pass change() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [this] { return !adviserWaiting_ && !advising_; });
+        ++changes_;
+        return Pass(*this, &AdviseGate::leaveChange);
+    }
+    Pass advise() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        adviserWaiting_ = true;
+        opened_.wait(lock, [this] { return changes_ == 0 && !advising_; });
+        adviserWaiting_ = false;
+        advising_ = true;
+        return Pass(*this, &AdviseGate::leaveAdvise);
+    }
+
+private:
+    void leaveChange() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (--changes_ == 0)
+            opened_.notify_all();
+    }
+    void leaveAdvise() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        advising_ = false;
+        opened_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    uint32_t changes_ = 0;
+    bool adviserWaiting_ = false;
+    bool advising_ = false;
+};
 
 struct Counts {
     uint32_t runtimeBlocks = vornSimLiveBlocks();
@@ -175,8 +224,8 @@ protected:
         expected_.resize(kMaxSinks);
     }
 
-    // Inserts and removes its own devices; each change is made under the shared side of the
-    // advise guard, so it falls wholly inside one advised period or wholly outside every one.
+    // Inserts and removes its own devices; each change is made inside the advise gate, so it falls
+    // wholly inside one advised period or wholly outside every one.
     void feed(uint32_t feeder) {
         std::vector<std::pair<uint32_t, uint32_t>> present; // identifier, handle
         for (uint32_t i = 0; i < kDevicesPerFeeder; ++i) {
@@ -198,36 +247,27 @@ protected:
     }
 
     template <class Change> void announce(uint32_t identifier, ULONG kind, Change &&change) {
-        while (adviserWaiting_.load()) // the shared side would otherwise starve the adviser
-            std::this_thread::yield();
-        std::shared_lock<std::shared_mutex> guard(adviseGuard_);
+        const AdviseGate::Pass pass = gate_.change();
         change();
         vornSimWaitIdle();
         ++changesMade_;
         const int sink = advisedSink_.load();
-        std::lock_guard<std::mutex> record(recordMutex_);
-        made_[itemName(identifier)].push_back(kind);
-        if (sink >= 0)
+        if (sink >= 0) {
+            std::lock_guard<std::mutex> record(recordMutex_);
             expected_[size_t(sink)][itemName(identifier)].push_back(kind);
-    }
-
-    std::unique_lock<std::shared_mutex> exclusive() {
-        adviserWaiting_ = true;
-        std::unique_lock<std::shared_mutex> guard(adviseGuard_);
-        adviserWaiting_ = false;
-        return guard;
+        }
     }
 
     void adviseAndWithdraw() {
         for (int sink = 0; sink < int(kMaxSinks) && feedersRunning_.load() > 0; ++sink) {
             {
-                const auto guard = exclusive();
+                const AdviseGate::Pass pass = gate_.advise();
                 EXPECT_EQ(plugPlay_->Advise(sinks_[size_t(sink)].get()), S_OK);
                 advisedSink_ = sink;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
             {
-                const auto guard = exclusive();
+                const AdviseGate::Pass pass = gate_.advise();
                 EXPECT_EQ(plugPlay_->Advise(nullptr), S_OK); // returns once every queued change is delivered
                 advisedSink_ = -1;
             }
@@ -300,13 +340,11 @@ protected:
     std::vector<std::unique_ptr<Sink>> sinks_;
     std::unique_ptr<Counts> start_;
 
-    std::shared_mutex adviseGuard_;
+    AdviseGate gate_;
     std::atomic<int> advisedSink_{-1};
-    std::atomic<bool> adviserWaiting_{false};
     std::atomic<uint32_t> feedersRunning_{kFeeders};
     std::mutex recordMutex_;
     std::vector<Deliveries> expected_;
-    Deliveries made_;
     std::set<std::u16string> remaining_;
     std::atomic<uint64_t> changesMade_{0}, hostCalls_{0}, bagCalls_{0}, adviseCalls_{0};
 };
@@ -340,34 +378,15 @@ TEST_F(ConcurrencyStress, InventoryAndDeliveriesStayExactUnderConcurrentUse) {
 
     uint64_t delivered = 0;
     uint32_t advisedPeriods = 0;
-    Deliveries everyDelivery;
     for (uint32_t sink = 0; sink < kMaxSinks; ++sink) {
         const Deliveries got = sinks_[sink]->deliveries();
-#ifdef _WIN32
-        // Under Wine a change can still land in the neighbouring advised period (open finding);
-        // there, order and uniqueness across all sinks are checked below instead.
-        for (const auto &entry : got)
-            for (ULONG kind : entry.second)
-                everyDelivery[entry.first].push_back(kind);
-#else
         EXPECT_TRUE(got == expected_[sink]) << "sink " << sink << " got other changes than those made while it was advised: "
                                             << differences(got, expected_[sink]);
-#endif
         EXPECT_EQ(sinks_[sink]->malformed(), 0u);
         EXPECT_EQ(sinks_[sink]->references(), 0u);
         for (const auto &entry : got)
             delivered += entry.second.size();
         advisedPeriods += sinks_[sink]->deliveries().empty() && expected_[sink].empty() ? 0 : 1;
-    }
-    for (const auto &[name, kinds] : everyDelivery) {
-        const std::vector<ULONG> &made = made_[name];
-        size_t next = 0; // each delivery matches a later change of the device than the one before
-        for (ULONG kind : kinds) {
-            while (next < made.size() && made[next] != kind)
-                ++next;
-            EXPECT_LT(next, made.size()) << "a change delivered twice, out of order or never made";
-            ++next;
-        }
     }
     EXPECT_GT(adviseCalls_.load(), 1u) << "sinks were advised and withdrawn while devices changed";
     std::cout << "stress: " << changesMade_ << " device changes, " << delivered << " delivered to "

@@ -51,9 +51,11 @@ TEST_F(WorkerTest, ReleasingWhileTheWorkerIsInACallbackWaitsForIt) {
 TEST_F(WorkerTest, ReleasingAfterWithdrawalFromTheCallbackEndsTheFinishedWorker) {
     Gate withdrawn;
     sink_.onChange = [&](IkxSysExpert *expert, const Change &) {
-        zu::com::CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
-        if (expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()) == S_OK)
-            plugPlay->Advise(nullptr);
+        {
+            zu::com::CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
+            if (expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()) == S_OK)
+                plugPlay->Advise(nullptr);
+        } // let go before the host may release, so that the host's release is the last one
         withdrawn.open();
     };
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);

@@ -236,7 +236,8 @@ protected:
                 present.emplace_back(identifier, handle);
             });
             if (i % 4 != 3 && present.size() > 1) { // three in four leave again, a little later
-                const auto [gone, handle] = present[present.size() - 2];
+                const uint32_t gone = present[present.size() - 2].first;
+                const uint32_t handle = present[present.size() - 2].second;
                 present.erase(present.end() - 2);
                 announce(gone, kxSysDeviceRemoved, [&] { EXPECT_EQ(vornSimRemoveDevice(handle), 0); });
             }

@@ -25,8 +25,9 @@ protected:
 };
 
 TEST_F(DeviceNodeTest, CodesAndValuesAnswerTheirAttributesAndZeroWhenAbsent) {
-    iDeviceNode *node = insert(R"({"codes": {"1": " pci", "3": "none"},
-                                   "values": {"0": "0x00001a2b", "2": 28785, "21": "0xFFFFFFFF"}})");
+    iDeviceNode *node = insert(R"({"codes": {"1": " pci", "3": "none", "31": "last", "32": "high"},
+                                   "values": {"0": "0x00001a2b", "2": 28785, "21": "0xFFFFFFFF",
+                                              "31": 31, "32": 32, "4000000000": 9}})");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->kindAttribute(1, nullptr), fourCC(" pci"));
     EXPECT_EQ(node->kindAttribute(3, nullptr), fourCC("none"));
@@ -35,10 +36,18 @@ TEST_F(DeviceNodeTest, CodesAndValuesAnswerTheirAttributesAndZeroWhenAbsent) {
     EXPECT_EQ(node->numberAttribute(2, nullptr), 28785u);
     EXPECT_EQ(node->numberAttribute(21, nullptr), 0xFFFFFFFFu);
     EXPECT_EQ(node->numberAttribute(19, nullptr), 0u);
+    // Small and large attribute numbers alike, on both sides of any internal table's end.
+    EXPECT_EQ(node->kindAttribute(31, nullptr), fourCC("last"));
+    EXPECT_EQ(node->kindAttribute(32, nullptr), fourCC("high"));
+    EXPECT_EQ(node->kindAttribute(33, nullptr), 0u);
+    EXPECT_EQ(node->numberAttribute(31, nullptr), 31u);
+    EXPECT_EQ(node->numberAttribute(32, nullptr), 32u);
+    EXPECT_EQ(node->numberAttribute(4000000000u, nullptr), 9u);
+    EXPECT_EQ(node->numberAttribute(0xFFFFFFFFu, nullptr), 0u);
 }
 
 TEST_F(DeviceNodeTest, TextsArriveInWindows1252AndUnknownAsFourQuestionMarks) {
-    iDeviceNode *node = insert(R"({"texts": {"6": "", "7": "M\u00fcller \u20ac", "1": "\u65e5x"}})");
+    iDeviceNode *node = insert(R"({"texts": {"6": "", "7": "M\u00fcller \u20ac", "1": "\u65e5x", "31": "a", "32": "b"}})");
     ASSERT_NE(node, nullptr);
     struct Case { uint32_t attribute; std::string text; };
     const Case cases[] = {
@@ -46,6 +55,9 @@ TEST_F(DeviceNodeTest, TextsArriveInWindows1252AndUnknownAsFourQuestionMarks) {
         {1, "?x"},                 // outside the code page
         {6, ""},
         {5, "????"},               // not given
+        {31, "a"},
+        {32, "b"},
+        {33, "????"},
     };
     for (const Case &c : cases) {
         TextBuffer text;

@@ -22,7 +22,22 @@ template <class Value> Value lookUp(const std::map<uint32_t, Value> &table, uint
     return found != table.end() ? found->second : absent;
 }
 
+template <class Value, class Flat>
+void flatten(const std::map<uint32_t, Value> &table, Flat &flat) {
+    for (const auto &[attribute, value] : table)
+        if (attribute < flat.size())
+            flat[attribute] = value;
+}
+
 } // namespace
+
+SimDeviceNode::SimDeviceNode(DeviceDescription description) : description_(std::move(description)) {
+    flatten(description_.codes, flatCodes_);
+    flatten(description_.values, flatValues_);
+    for (const auto &[attribute, text] : description_.texts)
+        if (attribute < kFlatAttributes)
+            flatTexts_[attribute] = &text;
+}
 
 void *SimDeviceNode::dataBlock(uint32_t code, int32_t *status) {
     if (code != kNodeGuidBlock || !description_.guid)
@@ -38,11 +53,22 @@ void *SimDeviceNode::dataBlock(uint32_t code, int32_t *status) {
 }
 
 uint32_t SimDeviceNode::kindAttribute(uint32_t attribute, int32_t *) {
+    if (attribute < kFlatAttributes)
+        return flatCodes_[attribute];
     return lookUp(description_.codes, attribute, 0u);
 }
 
 uint32_t SimDeviceNode::numberAttribute(uint32_t attribute, int32_t *) {
+    if (attribute < kFlatAttributes)
+        return flatValues_[attribute];
     return lookUp(description_.values, attribute, 0u);
+}
+
+const std::string &SimDeviceNode::textOf(uint32_t attribute) const {
+    if (attribute < kFlatAttributes)
+        return flatTexts_[attribute] != nullptr ? *flatTexts_[attribute] : kUnknownText;
+    const auto found = description_.texts.find(attribute);
+    return found != description_.texts.end() ? found->second : kUnknownText;
 }
 
 void SimDeviceNode::textAttribute(uint32_t attribute, tTextBuffer *buffer, int32_t *status) {
@@ -50,8 +76,7 @@ void SimDeviceNode::textAttribute(uint32_t attribute, tTextBuffer *buffer, int32
         fail(status);
         return;
     }
-    const auto found = description_.texts.find(attribute);
-    if (!fillTextBuffer(*buffer, found != description_.texts.end() ? found->second : kUnknownText))
+    if (!fillTextBuffer(*buffer, textOf(attribute)))
         fail(status);
 }
 

@@ -4,11 +4,17 @@
 #include "devices/DeviceDescription.h"
 #include "runtime/iDeviceNode.h"
 
+#include <array>
+#include <cstdint>
+#include <string>
+
 namespace vornsim {
 
 class SimDeviceNode final : public iDeviceNode {
 public:
-    explicit SimDeviceNode(DeviceDescription description) : description_(std::move(description)) {}
+    explicit SimDeviceNode(DeviceDescription description);
+    SimDeviceNode(const SimDeviceNode &) = delete; // the flat texts point into its own description
+    SimDeviceNode &operator=(const SimDeviceNode &) = delete;
     ~SimDeviceNode() = default;
 
     const DeviceDescription &description() const { return description_; }
@@ -33,7 +39,16 @@ public:
     void textAttribute(uint32_t attribute, tTextBuffer *buffer, int32_t *status) override;
 
 private:
+    // Attribute numbers below this are answered from arrays filled once from the description;
+    // larger ones from its maps.
+    static constexpr uint32_t kFlatAttributes = 32;
+
+    const std::string &textOf(uint32_t attribute) const;
+
     const DeviceDescription description_; // never changes, so reads need no lock
+    std::array<uint32_t, kFlatAttributes> flatCodes_{};             // 0 when absent
+    std::array<uint32_t, kFlatAttributes> flatValues_{};            // 0 when absent
+    std::array<const std::string *, kFlatAttributes> flatTexts_{};  // into description_.texts
 };
 
 } // namespace vornsim

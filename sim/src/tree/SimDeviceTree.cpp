@@ -1,6 +1,8 @@
 #include "tree/SimDeviceTree.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace vornsim {
 namespace {
@@ -145,21 +147,28 @@ bool SimDeviceTree::announce(uint32_t handle, AnnouncementKind kind) {
     return true;
 }
 
+// Linear in both sizes: each present device is matched to the first unmatched new entry of the
+// same identity through a table of the new entries' positions by identity.
 void SimDeviceTree::replaceAll(std::vector<DeviceDescription> devices) {
     std::lock_guard<std::mutex> guard(mutex_);
+    struct Unmatched {
+        std::vector<size_t> positions; // ascending
+        size_t next = 0;
+    };
+    std::unordered_map<std::string_view, Unmatched> byIdentity;
+    for (size_t i = 0; i < devices.size(); ++i)
+        byIdentity[devices[i].identity].positions.push_back(i);
     std::vector<bool> kept(devices.size(), false);
-    for (size_t i = 0; i < devices_.size();) {
-        const std::string &identity = devices_[i].node->description().identity;
-        size_t match = 0;
-        while (match < devices.size() && (kept[match] || devices[match].identity != identity))
-            ++match;
-        if (match < devices.size()) {
-            kept[match] = true;
-            ++i;
-        } else {
-            removeAtLocked(i);
-        }
+    std::vector<bool> stays(devices_.size(), false);
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        const auto found = byIdentity.find(devices_[i].node->description().identity);
+        if (found == byIdentity.end() || found->second.next == found->second.positions.size())
+            continue;
+        kept[found->second.positions[found->second.next++]] = true;
+        stays[i] = true;
     }
+    byIdentity.clear(); // its keys point into the entries moved away below
+    removeUnkeptLocked(stays);
     for (size_t i = 0; i < devices.size(); ++i)
         if (!kept[i])
             insertLocked(std::move(devices[i]));
@@ -167,8 +176,7 @@ void SimDeviceTree::replaceAll(std::vector<DeviceDescription> devices) {
 
 void SimDeviceTree::removeAll() {
     std::lock_guard<std::mutex> guard(mutex_);
-    while (!devices_.empty())
-        removeAtLocked(0);
+    removeUnkeptLocked(std::vector<bool>(devices_.size(), false));
 }
 
 uint32_t SimDeviceTree::observerCount() const {
@@ -201,6 +209,33 @@ void SimDeviceTree::removeAtLocked(size_t index) {
 
 void SimDeviceTree::postLocked(AnnouncementKind kind, SimDeviceNode *node, std::unique_ptr<SimDeviceNode> retired) {
     dispatcher_.post(Announcement{nextSequence_++, kind, node, std::move(retired)});
+}
+
+// Removes, oldest first, every device whose flag is clear, announcing each; the others keep
+// their order. One pass: the survivors are moved down over the gaps.
+void SimDeviceTree::removeUnkeptLocked(const std::vector<bool> &stays) {
+    size_t write = 0;
+    size_t read = 0;
+    try {
+        for (; read < devices_.size(); ++read) {
+            if (stays[read]) {
+                if (write != read)
+                    devices_[write] = std::move(devices_[read]);
+                ++write;
+                continue;
+            }
+            std::unique_ptr<SimDeviceNode> node = std::move(devices_[read].node);
+            SimDeviceNode *raw = node.get();
+            postLocked(AnnouncementKind::removed, raw, std::move(node));
+        }
+    } catch (...) {
+        // The device being removed is gone unannounced; the rest stay present.
+        for (++read; read < devices_.size(); ++read)
+            devices_[write++] = std::move(devices_[read]);
+        devices_.erase(devices_.begin() + std::ptrdiff_t(write), devices_.end());
+        throw;
+    }
+    devices_.erase(devices_.begin() + std::ptrdiff_t(write), devices_.end());
 }
 
 SimDeviceTree::Device *SimDeviceTree::findLocked(uint32_t handle) {

@@ -55,6 +55,7 @@ private:
     // The following run with mutex_ held.
     uint32_t insertLocked(DeviceDescription description);
     void removeAtLocked(size_t index);
+    void removeUnkeptLocked(const std::vector<bool> &stays);
     void postLocked(AnnouncementKind kind, SimDeviceNode *node, std::unique_ptr<SimDeviceNode> retired = {});
     Device *findLocked(uint32_t handle);
 

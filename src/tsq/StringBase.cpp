@@ -90,6 +90,11 @@ StringBase<WCHAR>::StringBase(const StringBase &other) {
     end_ = capacityEnd_ = begin_ + n;
 }
 
+StringBase<WCHAR>::StringBase(StringBase &&other) noexcept
+    : begin_(other.begin_), end_(other.end_), capacityEnd_(other.capacityEnd_) {
+    other.begin_ = other.end_ = other.capacityEnd_ = nullptr;
+}
+
 StringBase<WCHAR> &StringBase<WCHAR>::operator=(const char *ansiText) {
     StringBase built(ansiText);
     swapWith(built);
@@ -100,6 +105,14 @@ StringBase<WCHAR> &StringBase<WCHAR>::operator=(const StringBase &other) {
     if (this != &other) {
         StringBase copy(other);
         swapWith(copy);
+    }
+    return *this;
+}
+
+StringBase<WCHAR> &StringBase<WCHAR>::operator=(StringBase &&other) noexcept {
+    if (this != &other) {
+        StringBase taken(std::move(other));
+        swapWith(taken); // our old block goes with `taken`
     }
     return *this;
 }

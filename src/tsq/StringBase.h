@@ -16,16 +16,22 @@ public:
     StringBase();                                // one unit holding 0
     explicit StringBase(const char *ansiText);   // system code page; null counts as empty
     StringBase(const StringBase &other);
+    // Takes the block; the source is left an empty string that owns no block, which every member
+    // copes with (c_str() then gives a shared 0 unit).
+    StringBase(StringBase &&other) noexcept;
     StringBase &operator=(const char *ansiText); // builds first, then frees the old block
     StringBase &operator=(const StringBase &other);
+    StringBase &operator=(StringBase &&other) noexcept; // frees the old block; source as above
     ~StringBase();
 
-    const WCHAR *c_str() const { return begin_; }
+    const WCHAR *c_str() const { return begin_ != nullptr ? begin_ : &kNoText; }
     size_t size() const { return size_t(end_ - begin_); }
     bool empty() const { return begin_ == end_; }
     size_t capacity() const { return size_t(capacityEnd_ - begin_); }
 
 private:
+    static constexpr WCHAR kNoText = 0;
+
     void swapWith(StringBase &other) noexcept;
 
     WCHAR *begin_;

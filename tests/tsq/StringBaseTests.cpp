@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "TaskBlocks.h"
 #include "WideText.h"
@@ -78,6 +79,47 @@ TEST(WideString, AssignmentReplacesTheTextAndFreesTheOldBlock) {
         EXPECT_EQ(textOf(s), wide("third"));
         s = static_cast<const char *>(nullptr);
         EXPECT_TRUE(s.empty());
+    }
+#ifndef _WIN32
+    EXPECT_EQ(tsqtest::liveTaskBlocks(), blocksBefore);
+#endif
+}
+
+TEST(WideString, MoveTakesTheBlockAndLeavesAUsableEmptySource) {
+#ifndef _WIN32
+    const uint32_t blocksBefore = tsqtest::liveTaskBlocks();
+#endif
+    {
+        WideString source("moved text");
+        const WCHAR *block = source.c_str();
+        WideString target(std::move(source));
+        EXPECT_EQ(target.c_str(), block);
+        EXPECT_EQ(textOf(target), wide("moved text"));
+
+        WideString assigned("old");
+        assigned = std::move(target);
+        EXPECT_EQ(assigned.c_str(), block);
+        EXPECT_EQ(textOf(assigned), wide("moved text"));
+
+        for (const WideString *left : {&source, &target}) {
+            EXPECT_TRUE(left->empty());
+            EXPECT_EQ(left->size(), 0u);
+            EXPECT_EQ(left->capacity(), 0u);
+            ASSERT_NE(left->c_str(), nullptr);
+            EXPECT_EQ(left->c_str()[0], WCHAR(0));
+            const WideString copyOfEmpty(*left);
+            EXPECT_TRUE(copyOfEmpty.empty());
+        }
+        WideString &self = assigned;
+        assigned = std::move(self);
+        EXPECT_EQ(textOf(assigned), wide("moved text"));
+        source = assigned;
+        EXPECT_EQ(textOf(source), wide("moved text"));
+        target = "again";
+        EXPECT_EQ(textOf(target), wide("again"));
+        WideString fromEmptied(std::move(assigned));
+        fromEmptied = std::move(assigned); // an emptied source moved again
+        EXPECT_TRUE(fromEmptied.empty());
     }
 #ifndef _WIN32
     EXPECT_EQ(tsqtest::liveTaskBlocks(), blocksBefore);

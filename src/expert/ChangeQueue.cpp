@@ -2,6 +2,8 @@
 
 #include "brindle/CzuLock.h"
 
+#include <utility>
+
 namespace zu::expert {
 
 ChangeQueue::ChangeQueue() : event_(false, false) {}
@@ -11,11 +13,16 @@ void ChangeQueue::push(const ChangeRecord &record) {
     records_.push_back(record);
 }
 
-std::optional<ChangeRecord> ChangeQueue::popFront() {
+void ChangeQueue::push(ChangeRecord &&record) {
+    Brindle::CzuLock guard(lock_);
+    records_.push_back(std::move(record));
+}
+
+std::optional<ChangeRecord> ChangeQueue::popFront() noexcept {
     Brindle::CzuLock guard(lock_);
     if (records_.empty())
         return std::nullopt;
-    std::optional<ChangeRecord> front(records_.front());
+    std::optional<ChangeRecord> front(std::move(records_.front()));
     records_.pop_front();
     return front;
 }

@@ -31,11 +31,11 @@ public:
     // hold it around several of them, or around state that must change together with the queue.
     Brindle::CzuCS &lock() { return lock_; }
 
-    // push throws std::bad_alloc, and then nothing was queued.
+    // push throws std::bad_alloc, and then nothing was queued (and a moved record is unchanged).
     void push(const ChangeRecord &record);
-    // The oldest record, removed; nothing when empty. Throws std::bad_alloc when the copy cannot
-    // be made, and then the record stays queued.
-    std::optional<ChangeRecord> popFront();
+    void push(ChangeRecord &&record);
+    // The oldest record, moved out and removed; nothing when empty.
+    std::optional<ChangeRecord> popFront() noexcept;
     bool empty();
     // Drops every record.
     void clear() noexcept;

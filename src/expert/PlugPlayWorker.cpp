@@ -40,11 +40,12 @@ struct NameListDeleter {
     void operator()(zu::com::ItemNameList *list) const noexcept { zu::com::deleteRuntimeObject(list); }
 };
 
-// A new enumerator holding the one name, with one reference. Throws when memory runs out.
-zu::com::CZUComPtr<IkxSysEnumStringList> oneNameEnumerator(const zu::tsq::WideString &name) {
+// A new enumerator holding the one name, moved in, with one reference. Throws when memory runs
+// out.
+zu::com::CZUComPtr<IkxSysEnumStringList> oneNameEnumerator(zu::tsq::WideString &&name) {
     std::unique_ptr<zu::com::ItemNameList, NameListDeleter> names(
         zu::com::newRuntimeObject<zu::com::ItemNameList>());
-    names->push_back(name);
+    names->push_back(std::move(name));
     IkxSysEnumStringList *enumerator = zu::com::makeItemNameEnumerator(names.get());
     names.release(); // the enumerator owns the list now
     return zu::com::CZUComPtr<IkxSysEnumStringList>::attach(enumerator);
@@ -212,7 +213,7 @@ bool ZUVORNSysApiExpert::deliverNextChange() {
         }
         if (!sink)
             return true; // withdrawn from inside the callback: the record goes unreported
-        const zu::com::CZUComPtr<IkxSysEnumStringList> names = oneNameEnumerator(change->name);
+        const zu::com::CZUComPtr<IkxSysEnumStringList> names = oneNameEnumerator(std::move(change->name));
         sink->OnDeviceChange(static_cast<IkxSysExpert *>(this), change->kind, names.get());
         return true;
     } catch (...) {

@@ -45,10 +45,12 @@ std::optional<uint32_t> DeviceInventory::removeAll(iDeviceNode *node) {
 
 iDeviceNode *DeviceInventory::findDevice(const char *itemName) const {
     const std::optional<uint32_t> identifier = parseItemName(itemName);
-    if (!identifier)
-        return nullptr;
-    const auto oldest = byIdentifier_.lower_bound(*identifier);
-    if (oldest == byIdentifier_.end() || oldest->first != *identifier)
+    return identifier ? findDevice(*identifier) : nullptr;
+}
+
+iDeviceNode *DeviceInventory::findDevice(uint32_t identifier) const {
+    const auto oldest = byIdentifier_.lower_bound(identifier);
+    if (oldest == byIdentifier_.end() || oldest->first != identifier)
         return nullptr;
     return oldest->second->node;
 }
@@ -61,6 +63,18 @@ HRESULT DeviceInventory::listItemNames(zu::com::ItemNameList &names) {
     } catch (const std::bad_alloc &) {
         return E_OUTOFMEMORY;
     }
+    return S_OK;
+}
+
+HRESULT DeviceInventory::listIdentifiers(IdentifierList &identifiers) {
+    Brindle::CzuLock guard(lock_);
+    try {
+        identifiers.reserve(identifiers.size() + entries_.size());
+    } catch (const std::bad_alloc &) {
+        return E_OUTOFMEMORY;
+    }
+    for (const Entry &entry : entries_)
+        identifiers.push_back(entry.identifier);
     return S_OK;
 }
 

@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "brindle/CzuCS.h"
 #include "com/EnumContainers.h"
@@ -18,6 +19,8 @@
 class iDeviceNode;
 
 namespace zu::devices {
+
+using IdentifierList = std::vector<uint32_t, zu::com::RuntimeAllocator<uint32_t>>;
 
 class DeviceInventory {
 public:
@@ -37,10 +40,15 @@ public:
     std::optional<uint32_t> removeAll(iDeviceNode *node);
     // Caller holds the lock. The oldest listed node with the identifier the name reads as.
     iDeviceNode *findDevice(const char *itemName) const;
+    // Caller holds the lock. The oldest listed node with this identifier.
+    iDeviceNode *findDevice(uint32_t identifier) const;
 
     // Appends the item name of every listed node, oldest first, to `names`: S_OK, or E_OUTOFMEMORY
     // with the names appended so far left in place.
     HRESULT listItemNames(zu::com::ItemNameList &names);
+    // The same listing as identifiers, for a caller that only looks each one up again: S_OK, or
+    // E_OUTOFMEMORY with `identifiers` left as it was.
+    HRESULT listIdentifiers(IdentifierList &identifiers);
 
 private:
     struct Entry {

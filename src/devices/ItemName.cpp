@@ -28,17 +28,27 @@ const char *skipPrefix(const char *text) {
     return text;
 }
 
-} // namespace
-
 // "%.8x" written out by hand: every listing and every change record makes one, and the
 // formatted-output machinery costs more than the rest of the name.
-zu::tsq::WideString makeItemName(uint32_t identifier) {
+template <class Unit> void writeDigits(uint32_t identifier, Unit (&digits)[kItemNameLength + 1]) {
     static const char kDigits[] = "0123456789abcdef";
-    char digits[kItemNameLength + 1];
     for (size_t i = 0; i < kItemNameLength; ++i)
-        digits[i] = kDigits[(identifier >> (4 * (kItemNameLength - 1 - i))) & 0xFu];
-    digits[kItemNameLength] = '\0';
+        digits[i] = Unit(kDigits[(identifier >> (4 * (kItemNameLength - 1 - i))) & 0xFu]);
+    digits[kItemNameLength] = 0;
+}
+
+} // namespace
+
+zu::tsq::WideString makeItemName(uint32_t identifier) {
+    char digits[kItemNameLength + 1];
+    writeDigits(identifier, digits);
     return zu::tsq::WideString(digits);
+}
+
+ItemNameUnits itemNameUnits(uint32_t identifier) {
+    ItemNameUnits name;
+    writeDigits(identifier, name.units);
+    return name;
 }
 
 std::optional<uint32_t> parseItemName(const char *name) {

@@ -13,6 +13,14 @@ inline constexpr size_t kItemNameLength = 8;
 // "%.8x" of the identifier, widened with the system code page.
 zu::tsq::WideString makeItemName(uint32_t identifier);
 
+// The same name in place, for a caller that only lends it out: hexadecimal digits are the same
+// 16-bit units in every system code page.
+struct ItemNameUnits {
+    WCHAR units[kItemNameLength + 1];
+    const WCHAR *c_str() const { return units; }
+};
+ItemNameUnits itemNameUnits(uint32_t identifier);
+
 // Reads a name the way a "%x" conversion scans it: leading white space, an optional 0x or 0X,
 // digits of either case, anything after the digits ignored. No digit, a minus sign or a number
 // beyond 32 bits names no device (rather than wrapping onto another identifier).

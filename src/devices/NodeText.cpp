@@ -7,13 +7,27 @@
 
 namespace zu::devices {
 
-NodeText::NodeText(iDeviceNode &node, uint32_t attribute) : buffer_{} {
+NodeText::NodeText() : buffer_{} {
     buffer_.data = static_cast<char *>(_memNewUsingCRT(kTextBufferInitialCapacity, 0, nullptr));
     if (buffer_.data == nullptr)
         throw std::bad_alloc();
     buffer_.data[0] = '\0';
     buffer_.capacity = kTextBufferInitialCapacity;
     buffer_.length = 1;
+}
+
+NodeText::NodeText(iDeviceNode &node, uint32_t attribute) : NodeText() { read(node, attribute); }
+
+// The buffer goes to the library as if new, apart from its capacity: empty and not failed.
+void NodeText::read(iDeviceNode &node, uint32_t attribute) {
+    buffer_.failed = 0;
+    buffer_.hint = 0;
+    if (buffer_.data != nullptr && buffer_.capacity != 0) {
+        buffer_.data[0] = '\0';
+        buffer_.length = 1;
+    } else {
+        buffer_.length = 0;
+    }
     node.textAttribute(attribute, &buffer_, nullptr);
     terminateWithinCapacity();
 }

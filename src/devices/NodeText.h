@@ -1,4 +1,5 @@
-// One text attribute of a device node, read into the runtime's text buffer and owned here.
+// Text attributes of a device node, read into the runtime's text buffer owned here. One object
+// can read several attributes in turn; the buffer keeps its growth from one read to the next.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,16 @@ namespace zu::devices {
 
 class NodeText {
 public:
+    // An empty text. Throws std::bad_alloc when the first 32 bytes cannot be had.
+    NodeText();
     // Reads `attribute` of `node`. Throws std::bad_alloc when the first 32 bytes cannot be had.
     NodeText(iDeviceNode &node, uint32_t attribute);
     NodeText(const NodeText &) = delete;
     NodeText &operator=(const NodeText &) = delete;
     ~NodeText();
+
+    // Replaces the text with `attribute` of `node`.
+    void read(iDeviceNode &node, uint32_t attribute);
 
     // What the buffer holds, NUL-terminated even when the library's growth of it failed.
     const char *c_str() const;

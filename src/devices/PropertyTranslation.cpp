@@ -1,42 +1,32 @@
 #include "devices/PropertyTranslation.h"
 
 #include <cstring>
-#include <string>
 
 #include "brindle/CzuLock.h"
-#include "com/RuntimeAllocator.h"
 #include "devices/BusKindTable.h"
 #include "devices/DeviceInventory.h"
 #include "devices/MakerIds.h"
 #include "devices/NodeAttributes.h"
 #include "devices/NodeText.h"
+#include "devices/ShortWideText.h"
 #include "tsq/StringBase.h"
 
 namespace zu::devices {
 namespace {
 
-using UnitString = std::basic_string<WCHAR, std::char_traits<WCHAR>, zu::com::RuntimeAllocator<WCHAR>>;
 const WCHAR kEmptyText[1] = {0};
 
 constexpr size_t kSerialLength = 16;
 constexpr char kUsbSerialPrefix[] = "USB:";
 constexpr LONG kFixed102AValue = LONG(0x80000064u);
 
-// Vendor and product texts go to the host unit by unit, each byte one code unit (Latin-1).
-UnitString widenUnitByUnit(const char *text) {
-    UnitString wide;
-    wide.reserve(std::strlen(text));
-    for (; *text != '\0'; ++text)
-        wide.push_back(WCHAR(static_cast<unsigned char>(*text)));
-    return wide;
-}
-
-void setKnownTextUnitByUnit(IkxSysPropertyBag &bag, ULONG tag, const NodeText &text) {
-    if (text.isUnknown()) {
-        bag.SetString(tag, kEmptyText);
-        return;
-    }
-    bag.SetString(tag, widenUnitByUnit(text.c_str()).c_str());
+// Vendor and product texts go to the host unit by unit, each byte one code unit (Latin-1); the
+// library's "????" as the empty text.
+void widenKnownText(const NodeText &text, ShortWideText &wide) {
+    if (text.isUnknown())
+        wide.clear();
+    else
+        wide.assignUnitByUnit(text.c_str());
 }
 
 bool isMakerProduct(uint32_t busKind, const NodeText &vendor) {
@@ -71,16 +61,16 @@ private:
     size_t length_ = 0;
 };
 
-SerialText usbGatewaySerial(iDeviceNode &node) {
+SerialText usbGatewaySerial(iDeviceNode &node, NodeText &text) {
     SerialText serial;
-    const NodeText text(node, text::kUsbSerial);
+    text.read(node, text::kUsbSerial);
     const size_t prefixLength = sizeof kUsbSerialPrefix - 1;
     if (text.startsWith(kUsbSerialPrefix) && std::strlen(text.c_str()) > prefixLength)
         serial.assignCut(text.c_str() + prefixLength);
     return serial;
 }
 
-SerialText serialText(iDeviceNode &node, uint32_t busKind) {
+SerialText serialText(iDeviceNode &node, uint32_t busKind, NodeText &text) {
     SerialText serial;
     const uint32_t high = valueOf(node, value::kSerialHigh);
     if (high != 0) {
@@ -91,7 +81,7 @@ SerialText serialText(iDeviceNode &node, uint32_t busKind) {
     const uint32_t low = valueOf(node, value::kSerialLow);
     if (low == 0) {
         if (busKind == kind::kUsb && kindOf(node, code::kSubKind) == kind::kUsbGateway)
-            return usbGatewaySerial(node);
+            return usbGatewaySerial(node, text);
         return serial;
     }
     if (low != 1 && low != 0xFFFFFFFFu)
@@ -108,10 +98,12 @@ void setNodeGuid(IkxSysPropertyBag &bag, iDeviceNode &node) {
     bag.SetGUID(kTagNodeGuid, guid);
 }
 
-void setNodeName(IkxSysPropertyBag &bag, iDeviceNode &node) {
-    const NodeText name(node, text::kNodeName);
-    if (!name.isUnknown())
-        bag.SetString(kTagNodeName, zu::tsq::WideString(name.c_str()).c_str());
+void setNodeName(IkxSysPropertyBag &bag, iDeviceNode &node, NodeText &text, ShortWideText &wide) {
+    text.read(node, text::kNodeName);
+    if (text.isUnknown())
+        return;
+    wide.assignFromSystemCodePage(text.c_str());
+    bag.SetString(kTagNodeName, wide.c_str());
 }
 
 uint32_t firstNonZero(iDeviceNode &node, const uint32_t (&attributes)[3]) {
@@ -161,20 +153,27 @@ void setBusLocation(IkxSysPropertyBag &bag, iDeviceNode &node, uint32_t busKind)
     }
 }
 
+// One text buffer serves every text of the device in turn, and the wide texts are built in
+// place: a device costs the runtime one buffer and the heap nothing for its texts.
 void translate(iDeviceNode &node, const WCHAR *itemName, IkxSysPropertyBag &bag) {
-    const NodeText product(node, text::kProduct);
-    const NodeText vendor(node, text::kVendor);
-    setKnownTextUnitByUnit(bag, kTagVendorName, vendor);
-    setKnownTextUnitByUnit(bag, kTagProductName, product);
+    NodeText text(node, text::kProduct);
+    ShortWideText product;
+    widenKnownText(text, product);
+    text.read(node, text::kVendor);
+    ShortWideText wide;
+    widenKnownText(text, wide);
+    bag.SetString(kTagVendorName, wide.c_str());
+    bag.SetString(kTagProductName, product.c_str());
 
     const uint32_t busKind = kindOf(node, code::kBusKind);
-    bag.SetBool(kTagMakerProduct, isMakerProduct(busKind, vendor) ? TRUE : FALSE);
+    bag.SetBool(kTagMakerProduct, isMakerProduct(busKind, text) ? TRUE : FALSE);
     bag.SetLong(kTagFixed101C, 1);
     bag.SetString(kTagItemName, itemName);
 
-    bag.SetString(kTagSerialNumber, zu::tsq::WideString(serialText(node, busKind).c_str()).c_str());
+    wide.assignFromSystemCodePage(serialText(node, busKind, text).c_str());
+    bag.SetString(kTagSerialNumber, wide.c_str());
     setNodeGuid(bag, node);
-    setNodeName(bag, node);
+    setNodeName(bag, node, text, wide);
 
     bag.SetLong(kTagFixed102A, kFixed102AValue);
     bag.SetLong(kTagFixed1024, 1);
@@ -194,6 +193,16 @@ HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSys
         return KXSYS_E_NO_ITEM;
     Brindle::CzuLock guard(inventory.lock());
     iDeviceNode *node = inventory.findDevice(name.c_str());
+    if (node == nullptr)
+        return KXSYS_E_NO_ITEM;
+    translate(*node, itemName, bag);
+    return S_OK;
+}
+
+HRESULT fillProperties(DeviceInventory &inventory, uint32_t identifier, const WCHAR *itemName,
+                       IkxSysPropertyBag &bag) {
+    Brindle::CzuLock guard(inventory.lock());
+    iDeviceNode *node = inventory.findDevice(identifier);
     if (node == nullptr)
         return KXSYS_E_NO_ITEM;
     translate(*node, itemName, bag);

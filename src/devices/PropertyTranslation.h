@@ -1,6 +1,8 @@
 // Fills a property bag with the attributes of the listed device an item name designates.
 #pragma once
 
+#include <cstdint>
+
 #include <winapi.h>
 
 #include "kxsys/kxSysInterfaces.h"
@@ -14,5 +16,10 @@ class DeviceInventory;
 // is read. Bag setter results are ignored. Conversion failures and memory exhaustion leave as
 // exceptions, with the lock and every buffer released.
 HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSysPropertyBag &bag);
+
+// The same for the listed device of a known identifier, whose item name is `itemName`: S_OK, or
+// KXSYS_E_NO_ITEM when no listed device has the identifier.
+HRESULT fillProperties(DeviceInventory &inventory, uint32_t identifier, const WCHAR *itemName,
+                       IkxSysPropertyBag &bag);
 
 } // namespace zu::devices

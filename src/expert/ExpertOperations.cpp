@@ -5,6 +5,7 @@
 #include "com/EnumContainers.h"
 #include "com/RuntimeAllocator.h"
 #include "com/StatusBoundary.h"
+#include "devices/ItemName.h"
 #include "devices/PropertyTranslation.h"
 #include "expert/RegistrationList.h"
 #include "expert/ZUVORNSysApiExpert.h"
@@ -89,13 +90,16 @@ HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::ReportAllItems(IkxSysItemCollector
     if (collector == nullptr)
         return E_POINTER;
     return zu::com::statusBoundary([&] {
-        zu::com::ItemNameList names;
-        zu::com::checkStatus(inventory_.listItemNames(names));
+        // Identifiers rather than names: each is only looked up again, so its name is made in
+        // place for the bag.
+        zu::devices::IdentifierList identifiers;
+        zu::com::checkStatus(inventory_.listIdentifiers(identifiers));
         bool reported = false;
-        for (const zu::tsq::WideString &name : names) {
+        for (const uint32_t identifier : identifiers) {
             CZUComPtr<IkxSysPropertyBag4> bag = newBag();
+            const zu::devices::ItemNameUnits name = zu::devices::itemNameUnits(identifier);
             // A device that left since the listing is skipped, as is any other failed fill.
-            if (SUCCEEDED(zu::devices::fillProperties(inventory_, name.c_str(), *bag.get()))) {
+            if (SUCCEEDED(zu::devices::fillProperties(inventory_, identifier, name.c_str(), *bag.get()))) {
                 collector->AddItem(bag.get());
                 reported = true;
             }

@@ -257,3 +257,45 @@ TEST_F(PropertyTranslationTest, NamesOfNoListedDeviceWriteNothing) {
 }
 
 } // namespace
+
+namespace {
+
+std::u16string unitsOf(const std::string &text) {
+    std::u16string units;
+    for (unsigned char c : text)
+        units.push_back(char16_t(c));
+    return units;
+}
+
+} // namespace
+
+// One text buffer reads the texts in turn and short and long texts take different ways to the
+// bag: each text must arrive whole and unmixed with the one read before it.
+TEST_F(PropertyTranslationTest, TextsOfAnyLengthArriveWholeAndSeparate) {
+    for (const size_t length : {size_t(0), size_t(1), size_t(31), size_t(127), size_t(128), size_t(300)}) {
+        const std::string product = std::string(length, 'p') + "\xE9";
+        const std::string vendor = "Varnholt " + std::string(300 - length, 'v');
+        const std::string name = std::string(length, 'n');
+        FakeDeviceNode node({{{1, fourCC("zzzz")}}, {{0, 0x15}}, {{6, product}, {7, vendor}, {1, name}}, {}});
+        const RecordedTags tags = translate(node, u"15");
+        EXPECT_EQ(tags.at(kTagProductName), RecordedValue(unitsOf(product))) << length;
+        EXPECT_EQ(tags.at(kTagVendorName), RecordedValue(unitsOf(vendor))) << length;
+        EXPECT_EQ(tags.at(kTagNodeName), RecordedValue(unitsOf(name))) << length;
+    }
+}
+
+TEST_F(PropertyTranslationTest, ByIdentifierFillsAsByNameFromTheOldestNode) {
+    FakeDeviceNode older({{{1, fourCC(" usb")}}, {{0, 0x16}, {3, 0x2A}}, {{7, "Varnholt"}, {1, "Older"}}, {}});
+    FakeDeviceNode newer({{{1, fourCC(" vxi")}}, {{0, 0x16}}, {{1, "Newer"}}, {}});
+    inventory_->append(&older, 0x16);
+    inventory_->append(&newer, 0x16);
+    RecordingBag byName, byIdentifier, unlisted;
+    EXPECT_EQ(fillProperties(*inventory_, wcharText(u"00000016").c_str(), byName), S_OK);
+    EXPECT_EQ(fillProperties(*inventory_, 0x16, wcharText(u"00000016").c_str(), byIdentifier), S_OK);
+    EXPECT_EQ(fillProperties(*inventory_, 0x17, wcharText(u"00000017").c_str(), unlisted), KXSYS_E_NO_ITEM);
+    EXPECT_EQ(byIdentifier.tags, byName.tags);
+    EXPECT_EQ(byIdentifier.tags.at(kTagNodeName), RecordedValue(std::u16string(u"Older")));
+    EXPECT_EQ(unlisted.writes, 0);
+    inventory_->removeAll(&older);
+    inventory_->removeAll(&newer);
+}

@@ -1,0 +1,65 @@
+#include "devices/ShortWideText.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "tsq/osdep/AnsiToWide.h"
+
+namespace zu::devices {
+namespace {
+
+constexpr const char *kSystemEncoding = ""; // the default ANSI code page
+
+} // namespace
+
+void ShortWideText::assignUnitByUnit(const char *text) {
+    const size_t n = std::strlen(text);
+    WCHAR *units = inline_;
+    onHeap_ = n > kInlineUnits;
+    if (onHeap_) {
+        heap_.assign(n, WCHAR(0));
+        units = &heap_[0];
+    }
+    for (size_t i = 0; i < n; ++i)
+        units[i] = WCHAR(static_cast<unsigned char>(text[i]));
+    units[n] = 0;
+}
+
+// No code page needs more 16-bit units than it has bytes, so a text of up to kInlineUnits bytes
+// is converted straight into the object, without measuring it first.
+void ShortWideText::assignFromSystemCodePage(const char *text) {
+    const size_t n = std::strlen(text);
+    if (n == 0) {
+        clear();
+        return;
+    }
+    try {
+        convert(text, text + n);
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+void ShortWideText::convert(const char *first, const char *last) {
+    if (size_t(last - first) <= kInlineUnits) {
+        onHeap_ = false;
+        WCHAR *end = inline_ + kInlineUnits;
+        zu::tsq::osdep::AnsiToWide(first, last, kSystemEncoding, inline_, end);
+        *end = 0;
+        return;
+    }
+    const uint32_t units = zu::tsq::osdep::AnsiToWideMeasure(first, last, kSystemEncoding);
+    heap_.assign(units, WCHAR(0));
+    WCHAR *end = &heap_[0] + units;
+    zu::tsq::osdep::AnsiToWide(first, last, kSystemEncoding, &heap_[0], end);
+    heap_.resize(size_t(end - &heap_[0]));
+    onHeap_ = true;
+}
+
+void ShortWideText::clear() {
+    onHeap_ = false;
+    inline_[0] = 0;
+}
+
+} // namespace zu::devices

@@ -6,38 +6,36 @@
 namespace zu::devices {
 
 void DeviceInventory::append(iDeviceNode *node, uint32_t identifier) {
-    entries_.push_back(Entry{node, identifier});
-    const Position position = std::prev(entries_.end());
-    auto byIdentifier = byIdentifier_.end();
+    const Position position = byIdentifier_.emplace(identifier, Entry{node, identifier, nullptr, nullptr});
     try {
-        byIdentifier = byIdentifier_.emplace(identifier, position);
         byNode_.emplace(node, position);
     } catch (...) {
-        if (byIdentifier != byIdentifier_.end())
-            byIdentifier_.erase(byIdentifier);
-        entries_.erase(position);
+        byIdentifier_.erase(position);
         throw;
     }
+    link(position->second);
 }
 
-void DeviceInventory::unindex(Position position) {
-    auto [first, last] = byIdentifier_.equal_range(position->identifier);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == position) {
-            byIdentifier_.erase(it);
-            return;
-        }
-    }
+void DeviceInventory::link(Entry &entry) noexcept {
+    entry.older = newest_;
+    entry.newer = nullptr;
+    (newest_ != nullptr ? newest_->newer : oldest_) = &entry;
+    newest_ = &entry;
+}
+
+void DeviceInventory::unlink(Entry &entry) noexcept {
+    (entry.older != nullptr ? entry.older->newer : oldest_) = entry.newer;
+    (entry.newer != nullptr ? entry.newer->older : newest_) = entry.older;
 }
 
 std::optional<uint32_t> DeviceInventory::removeAll(iDeviceNode *node) {
     auto [first, last] = byNode_.equal_range(node);
     if (first == last)
         return std::nullopt;
-    const uint32_t identifier = first->second->identifier;
+    const uint32_t identifier = first->second->second.identifier;
     for (auto it = first; it != last;) {
-        unindex(it->second);
-        entries_.erase(it->second);
+        unlink(it->second->second);
+        byIdentifier_.erase(it->second);
         it = byNode_.erase(it);
     }
     return identifier;
@@ -52,14 +50,14 @@ iDeviceNode *DeviceInventory::findDevice(uint32_t identifier) const {
     const auto oldest = byIdentifier_.lower_bound(identifier);
     if (oldest == byIdentifier_.end() || oldest->first != identifier)
         return nullptr;
-    return oldest->second->node;
+    return oldest->second.node;
 }
 
 HRESULT DeviceInventory::listItemNames(zu::com::ItemNameList &names) {
     Brindle::CzuLock guard(lock_);
     try {
-        for (const Entry &entry : entries_)
-            names.push_back(makeItemName(entry.identifier));
+        for (const Entry *entry = oldest_; entry != nullptr; entry = entry->newer)
+            names.push_back(makeItemName(entry->identifier));
     } catch (const std::bad_alloc &) {
         return E_OUTOFMEMORY;
     }
@@ -69,12 +67,12 @@ HRESULT DeviceInventory::listItemNames(zu::com::ItemNameList &names) {
 HRESULT DeviceInventory::listIdentifiers(IdentifierList &identifiers) {
     Brindle::CzuLock guard(lock_);
     try {
-        identifiers.reserve(identifiers.size() + entries_.size());
+        identifiers.reserve(identifiers.size() + byIdentifier_.size());
     } catch (const std::bad_alloc &) {
         return E_OUTOFMEMORY;
     }
-    for (const Entry &entry : entries_)
-        identifiers.push_back(entry.identifier);
+    for (const Entry *entry = oldest_; entry != nullptr; entry = entry->newer)
+        identifiers.push_back(entry->identifier);
     return S_OK;
 }
 

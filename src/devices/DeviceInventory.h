@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -51,23 +50,28 @@ public:
     HRESULT listIdentifiers(IdentifierList &identifiers);
 
 private:
+    // An entry lives in the identifier index and is chained into insertion order from there, so
+    // that it takes one block; the node index takes the other.
     struct Entry {
         iDeviceNode *node;
         uint32_t identifier;
+        Entry *older;
+        Entry *newer;
     };
-    using Entries = std::list<Entry, zu::com::RuntimeAllocator<Entry>>;
-    using Position = Entries::iterator;
+    template <class Key, class Value>
+    using Index = std::multimap<Key, Value, std::less<Key>, zu::com::RuntimeAllocator<std::pair<const Key, Value>>>;
     // Equal keys keep their insertion order, so the first of a range is the oldest entry.
-    template <class Key>
-    using Index = std::multimap<Key, Position, std::less<Key>,
-                                zu::com::RuntimeAllocator<std::pair<const Key, Position>>>;
+    using ByIdentifier = Index<uint32_t, Entry>;
+    using Position = ByIdentifier::iterator;
 
-    void unindex(Position position);
+    void link(Entry &entry) noexcept;
+    void unlink(Entry &entry) noexcept;
 
     Brindle::CzuCS lock_;
-    Entries entries_;
-    Index<uint32_t> byIdentifier_;
-    Index<iDeviceNode *> byNode_;
+    ByIdentifier byIdentifier_;
+    Index<iDeviceNode *, Position> byNode_;
+    Entry *oldest_ = nullptr;
+    Entry *newest_ = nullptr;
 };
 
 } // namespace zu::devices

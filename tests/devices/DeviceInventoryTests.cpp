@@ -67,18 +67,45 @@ TEST_F(DeviceInventoryTest, RemovalDropsEveryEntryOfThatNodeOnly) {
     EXPECT_EQ(inventory.removeAll(&a_), 0x1A2Bu);
     EXPECT_EQ(namesOf(inventory), (std::vector<std::u16string>{u"000000ff", u"00001a2b"}));
     EXPECT_EQ(inventory.removeAll(&a_), std::nullopt);
-    Brindle::CzuLock guard(inventory.lock());
-    EXPECT_EQ(inventory.findDevice("1a2b"), &sameIdAsA_);
+    {
+        Brindle::CzuLock guard(inventory.lock());
+        EXPECT_EQ(inventory.findDevice("1a2b"), &sameIdAsA_);
+    }
+    // The newest, then the last one left: the order of the rest holds, and nothing stays behind.
+    inventory.append(&a_, 0x0001);
+    EXPECT_EQ(inventory.removeAll(&sameIdAsA_), 0x1A2Bu);
+    zu::devices::IdentifierList identifiers;
+    EXPECT_EQ(inventory.listIdentifiers(identifiers), S_OK);
+    EXPECT_EQ(std::vector<uint32_t>(identifiers.begin(), identifiers.end()), (std::vector<uint32_t>{0x00FF, 0x0001}));
+    EXPECT_EQ(inventory.removeAll(&a_), 0x0001u);
+    EXPECT_EQ(inventory.removeAll(&b_), 0x00FFu);
+    EXPECT_TRUE(namesOf(inventory).empty());
+    inventory.append(&b_, 0x00FF);
+    EXPECT_EQ(namesOf(inventory), std::vector<std::u16string>{u"000000ff"});
 }
 
 TEST_F(DeviceInventoryTest, AFailedAppendListsNothing) {
     {
         DeviceInventory inventory;
         inventory.append(&b_, 0x00FF);
-        for (uint32_t after = 0; after < 3; ++after) {
+        // Every allocation of an append in turn fails, until the append needs no more of them.
+        for (uint32_t after = 0;; ++after) {
+            ASSERT_LT(after, 8u) << "an append makes a handful of blocks at most";
             vornSimFailAllocations(after, 1);
-            EXPECT_THROW(inventory.append(&a_, 0x1A2B), std::bad_alloc) << after;
+            bool failed = false;
+            try {
+                inventory.append(&a_, 0x1A2B);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
             vornSimFailAllocations(0, 0);
+            if (!failed) {
+                EXPECT_GT(after, 0u) << "an append that allocates nothing cannot fail";
+                EXPECT_EQ(namesOf(inventory), (std::vector<std::u16string>{u"000000ff", u"00001a2b"}));
+                Brindle::CzuLock guard(inventory.lock());
+                EXPECT_EQ(inventory.removeAll(&a_), std::optional<uint32_t>(0x1A2B));
+                break;
+            }
             EXPECT_EQ(namesOf(inventory), std::vector<std::u16string>{u"000000ff"}) << after;
             Brindle::CzuLock guard(inventory.lock());
             EXPECT_EQ(inventory.findDevice("1a2b"), nullptr) << after;

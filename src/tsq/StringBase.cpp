@@ -76,9 +76,22 @@ StringBase<WCHAR>::StringBase() {
     begin_ = end_ = capacityEnd_ = copyBlock<WCHAR>(nullptr, 0);
 }
 
+// No code page gives more 16-bit units than it takes bytes, so a short text is converted once,
+// on the stack, and copied into a block of the exact size: no measuring pass.
+constexpr size_t kShortAnsiText = 64;
+
 StringBase<WCHAR>::StringBase(const char *ansiText) {
-    const Block<WCHAR> block =
-        convertBlock<WCHAR>(ansiText, lengthOf(ansiText), osdep::AnsiToWideMeasure, osdep::AnsiToWide);
+    const size_t n = lengthOf(ansiText);
+    if (n != 0 && n <= kShortAnsiText) {
+        WCHAR units[kShortAnsiText];
+        WCHAR *end = units + kShortAnsiText;
+        osdep::AnsiToWide(ansiText, ansiText + n, kSystemEncoding, units, end);
+        const size_t m = size_t(end - units);
+        begin_ = copyBlock<WCHAR>(units, m);
+        end_ = capacityEnd_ = begin_ + m;
+        return;
+    }
+    const Block<WCHAR> block = convertBlock<WCHAR>(ansiText, n, osdep::AnsiToWideMeasure, osdep::AnsiToWide);
     begin_ = block.begin;
     end_ = block.end;
     capacityEnd_ = block.capacityEnd;

@@ -44,6 +44,14 @@ TEST(WideString, WidensAnsiTextWithoutSpareRoom) {
     EXPECT_EQ(textOf(s), wide("Board 7"));
     EXPECT_EQ(s.capacity(), s.size());
     EXPECT_EQ(s.c_str()[s.size()], WCHAR(0));
+    // Short and long texts are converted along different ways.
+    for (const size_t n : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(300)}) {
+        const std::string text(n, 'k');
+        const WideString converted(text.c_str());
+        EXPECT_EQ(textOf(converted), wide(text.c_str())) << n;
+        EXPECT_EQ(converted.capacity(), n) << n;
+        EXPECT_EQ(converted.c_str()[n], WCHAR(0)) << n;
+    }
 }
 
 TEST(WideString, CopyOfFiveUnitsTakesTwelveBytesAndOutlivesItsSource) {

@@ -39,10 +39,12 @@ template <class Unit> void writeDigits(uint32_t identifier, Unit (&digits)[kItem
 
 } // namespace
 
+// Hexadecimal digits are the same 16-bit units in every system code page: written as such, they
+// need no conversion.
 zu::tsq::WideString makeItemName(uint32_t identifier) {
-    char digits[kItemNameLength + 1];
+    WCHAR digits[kItemNameLength + 1];
     writeDigits(identifier, digits);
-    return zu::tsq::WideString(digits);
+    return zu::tsq::WideString(digits, kItemNameLength);
 }
 
 ItemNameUnits itemNameUnits(uint32_t identifier) {

@@ -10,7 +10,7 @@ namespace zu::devices {
 
 inline constexpr size_t kItemNameLength = 8;
 
-// "%.8x" of the identifier, widened with the system code page.
+// "%.8x" of the identifier, as the system code page widens it.
 zu::tsq::WideString makeItemName(uint32_t identifier);
 
 // The same name in place, for a caller that only lends it out: hexadecimal digits are the same

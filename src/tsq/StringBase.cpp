@@ -97,6 +97,13 @@ StringBase<WCHAR>::StringBase(const char *ansiText) {
     capacityEnd_ = block.capacityEnd;
 }
 
+StringBase<WCHAR>::StringBase(const WCHAR *units, size_t n) {
+    if (units == nullptr)
+        n = 0;
+    begin_ = copyBlock<WCHAR>(units, n);
+    end_ = capacityEnd_ = begin_ + n;
+}
+
 StringBase<WCHAR>::StringBase(const StringBase &other) {
     const size_t n = other.size();
     begin_ = copyBlock<WCHAR>(other.begin_, n);

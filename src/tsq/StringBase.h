@@ -15,6 +15,7 @@ template <> class StringBase<WCHAR> {
 public:
     StringBase();                                // one unit holding 0
     explicit StringBase(const char *ansiText);   // system code page; null counts as empty
+    StringBase(const WCHAR *units, size_t n);      // a copy of n units (null: empty)
     StringBase(const StringBase &other);
     // Takes the block; the source is left an empty string that owns no block, which every member
     // copes with (c_str() then gives a shared 0 unit).

@@ -93,6 +93,21 @@ TEST(WideString, AssignmentReplacesTheTextAndFreesTheOldBlock) {
 #endif
 }
 
+TEST(WideString, CopiesGivenUnitsWithoutSpareRoom) {
+    const tsqtest::WideText units = wide("abc\x01" "def");
+    const WideString part(units.c_str(), 3);
+    EXPECT_EQ(textOf(part), wide("abc"));
+    EXPECT_EQ(part.capacity(), 3u);
+    EXPECT_EQ(part.c_str()[3], WCHAR(0));
+    EXPECT_NE(part.c_str(), units.c_str());
+    const WideString none(units.c_str(), 0);
+    const WideString fromNull(nullptr, 5);
+    for (const WideString *empty : {&none, &fromNull}) {
+        EXPECT_TRUE(empty->empty());
+        EXPECT_EQ(empty->c_str()[0], WCHAR(0));
+    }
+}
+
 TEST(WideString, MoveTakesTheBlockAndLeavesAUsableEmptySource) {
 #ifndef _WIN32
     const uint32_t blocksBefore = tsqtest::liveTaskBlocks();

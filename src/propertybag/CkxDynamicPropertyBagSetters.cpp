@@ -16,7 +16,7 @@ template <class T> HRESULT CkxDynamicPropertyBag::store(ULONG tag, T &prepared) 
     Brindle::CzuLock guard(lock_);
     const auto slot = values_.slotOf(tag);
     if (values_.isAt(slot, tag)) {
-        auto *typed = dynamic_cast<CkxTemplatePropertyValue<T> *>(slot->second.get());
+        CkxTemplatePropertyValue<T> *typed = typedValue<T>(slot->second.get());
         if (typed == nullptr)
             return KXSYS_E_WRONG_TYPE;
         markChanged(tag);

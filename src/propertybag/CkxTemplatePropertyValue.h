@@ -50,4 +50,8 @@ template <class T> const CkxTemplatePropertyValue<T> *typedValue(const CkxProper
                                                      : nullptr;
 }
 
+template <class T> CkxTemplatePropertyValue<T> *typedValue(CkxPropertyValue *value) noexcept {
+    return value->type == PropertyTypeCode<T>::value ? static_cast<CkxTemplatePropertyValue<T> *>(value) : nullptr;
+}
+
 } // namespace zu::propertybag

@@ -12,16 +12,17 @@
 namespace zu::expert {
 namespace {
 
-// Queues a record and wakes the worker. A record that cannot be made or queued is dropped; the
-// inventory has already been brought up to date by then.
+// Queues a record and wakes the worker when the record is the only one: the worker drains the
+// queue to its end after every wake-up, so records behind another are delivered without a wake-up
+// of their own. A record that cannot be made or queued is dropped; the inventory has already been
+// brought up to date by then.
 void queueChange(ChangeQueue &changes, ULONG kind, uint32_t identifier, bool signalEvenIfDropped) {
-    bool queued = false;
+    bool wake = signalEvenIfDropped;
     try {
-        changes.push(ChangeRecord{kind, zu::devices::makeItemName(identifier)});
-        queued = true;
+        wake = changes.push(ChangeRecord{kind, zu::devices::makeItemName(identifier)});
     } catch (...) {
     }
-    if (queued || signalEvenIfDropped)
+    if (wake)
         changes.signal();
 }
 

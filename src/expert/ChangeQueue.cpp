@@ -8,14 +8,18 @@ namespace zu::expert {
 
 ChangeQueue::ChangeQueue() : event_(false, false) {}
 
-void ChangeQueue::push(const ChangeRecord &record) {
+bool ChangeQueue::push(const ChangeRecord &record) {
     Brindle::CzuLock guard(lock_);
+    const bool wasEmpty = records_.empty();
     records_.push_back(record);
+    return wasEmpty;
 }
 
-void ChangeQueue::push(ChangeRecord &&record) {
+bool ChangeQueue::push(ChangeRecord &&record) {
     Brindle::CzuLock guard(lock_);
+    const bool wasEmpty = records_.empty();
     records_.push_back(std::move(record));
+    return wasEmpty;
 }
 
 std::optional<ChangeRecord> ChangeQueue::popFront() noexcept {

@@ -32,8 +32,10 @@ public:
     Brindle::CzuCS &lock() { return lock_; }
 
     // push throws std::bad_alloc, and then nothing was queued (and a moved record is unchanged).
-    void push(const ChangeRecord &record);
-    void push(ChangeRecord &&record);
+    // It answers whether the queue was empty before: only then does the worker need waking, since
+    // a queue that holds records has a wake-up pending or a worker draining it to the end.
+    bool push(const ChangeRecord &record);
+    bool push(ChangeRecord &&record);
     // The oldest record, moved out and removed; nothing when empty.
     std::optional<ChangeRecord> popFront() noexcept;
     bool empty();

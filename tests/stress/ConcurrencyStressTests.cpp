@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "ReliabilitySupport.h"
 #include "com/CZUComPtr.h"
 #include "com/LiveObjects.h"
 #include "expert/ExpertFactory.h"
@@ -39,18 +40,8 @@ constexpr uint32_t kDevicesPerFeeder = 500;
 constexpr uint32_t kFeeders = 3;
 constexpr uint32_t kMaxSinks = 400;
 
-std::u16string wide(const WCHAR *text) {
-    std::u16string out;
-    for (; text != nullptr && *text != 0; ++text)
-        out.push_back(char16_t(*text));
-    return out;
-}
-
-std::u16string itemName(uint32_t identifier) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%.8x", identifier);
-    return std::u16string(text, text + 8);
-}
+using reliability::itemName;
+using reliability::wide;
 
 std::string device(uint32_t identifier) {
     return R"({"codes": {"1": " usb"}, "values": {"0": )" + std::to_string(identifier) +

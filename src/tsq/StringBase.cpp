@@ -104,11 +104,7 @@ StringBase<WCHAR>::StringBase(const WCHAR *units, size_t n) {
     end_ = capacityEnd_ = begin_ + n;
 }
 
-StringBase<WCHAR>::StringBase(const StringBase &other) {
-    const size_t n = other.size();
-    begin_ = copyBlock<WCHAR>(other.begin_, n);
-    end_ = capacityEnd_ = begin_ + n;
-}
+StringBase<WCHAR>::StringBase(const StringBase &other) : StringBase(other.begin_, other.size()) {}
 
 StringBase<WCHAR>::StringBase(StringBase &&other) noexcept
     : begin_(other.begin_), end_(other.end_), capacityEnd_(other.capacityEnd_) {

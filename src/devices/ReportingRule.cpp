@@ -21,8 +21,6 @@ template <class Table> bool isIn(const Table &table, uint32_t number) {
     return std::find(std::begin(table), std::end(table), number) != std::end(table);
 }
 
-bool busKindIs(iDeviceNode &node, uint32_t expected) { return kindOf(node, code::kBusKind) == expected; }
-
 bool hasNoProductNumber(iDeviceNode &node) {
     return valueOf(node, value::kPrimaryProductId) == 0 && valueOf(node, value::kProductId) == 0 &&
            valueOf(node, value::kSecondaryProductId) == 0;
@@ -45,12 +43,12 @@ bool isReportablePci(iDeviceNode &node) {
     return vendor == kMakerPciVendorId || vendor == 0;
 }
 
-bool isMakerVxi(iDeviceNode &node) {
-    return busKindIs(node, kind::kVxi) && valueOf(node, value::kVendorId) == kMakerVxiManufacturerId;
+bool isMakerVxi(iDeviceNode &node, uint32_t busKind) {
+    return busKind == kind::kVxi && valueOf(node, value::kVendorId) == kMakerVxiManufacturerId;
 }
 
-bool isMakerUsb(iDeviceNode &node) {
-    return busKindIs(node, kind::kUsb) && valueOf(node, value::kVendorId) == kMakerUsbVendorId;
+bool isMakerUsb(iDeviceNode &node, uint32_t busKind) {
+    return busKind == kind::kUsb && valueOf(node, value::kVendorId) == kMakerUsbVendorId;
 }
 
 bool isReportableMakerUsb(iDeviceNode &node) {
@@ -63,18 +61,20 @@ bool namesTheMaker(iDeviceNode &node) { return NodeText(node, text::kVendor).con
 
 } // namespace
 
+// The bus kind is read once: a node's attributes do not change while it is in the tree.
 bool isReportable(iDeviceNode &node) {
-    if (isIn(kNeverReportedKinds, kindOf(node, code::kBusKind)))
+    const uint32_t busKind = kindOf(node, code::kBusKind);
+    if (isIn(kNeverReportedKinds, busKind))
         return false;
-    if (busKindIs(node, kind::kSignalConditioningChassis))
+    if (busKind == kind::kSignalConditioningChassis)
         return false;
     if (hasNoProductNumber(node))
         return false;
-    if (busKindIs(node, kind::kPci))
+    if (busKind == kind::kPci)
         return isReportablePci(node);
-    if (isMakerVxi(node))
+    if (isMakerVxi(node, busKind))
         return true;
-    if (isMakerUsb(node))
+    if (isMakerUsb(node, busKind))
         return isReportableMakerUsb(node);
     return namesTheMaker(node);
 }

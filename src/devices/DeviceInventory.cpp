@@ -5,10 +5,14 @@
 
 namespace zu::devices {
 
+// Identifiers and node addresses mostly grow from one insertion to the next, so both indexes are
+// offered their end as the place: that costs no search when it fits and keeps an equal key after
+// the ones already listed either way.
 void DeviceInventory::append(iDeviceNode *node, uint32_t identifier) {
-    const Position position = byIdentifier_.emplace(identifier, Entry{node, identifier, nullptr, nullptr});
+    const Position position =
+        byIdentifier_.emplace_hint(byIdentifier_.end(), identifier, Entry{node, identifier, nullptr, nullptr});
     try {
-        byNode_.emplace(node, position);
+        byNode_.emplace_hint(byNode_.end(), node, position);
     } catch (...) {
         byIdentifier_.erase(position);
         throw;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "brindle/CzuCS.h"
+#include "com/BlockPool.h"
 #include "com/EnumContainers.h"
+#include "com/PoolAllocator.h"
 #include "com/RuntimeAllocator.h"
 #include "tsq/StringBase.h"
 #include <winapi.h>
@@ -58,8 +60,10 @@ private:
         Entry *older;
         Entry *newer;
     };
+    // Each index takes its nodes from a pool of its own: an insertion then makes no runtime
+    // block of its own, and notifications arrive in bursts of thousands when the tree is scanned.
     template <class Key, class Value>
-    using Index = std::multimap<Key, Value, std::less<Key>, zu::com::RuntimeAllocator<std::pair<const Key, Value>>>;
+    using Index = std::multimap<Key, Value, std::less<Key>, zu::com::PoolAllocator<std::pair<const Key, Value>>>;
     // Equal keys keep their insertion order, so the first of a range is the oldest entry.
     using ByIdentifier = Index<uint32_t, Entry>;
     using Position = ByIdentifier::iterator;
@@ -68,8 +72,11 @@ private:
     void unlink(Entry &entry) noexcept;
 
     Brindle::CzuCS lock_;
-    ByIdentifier byIdentifier_;
-    Index<iDeviceNode *, Position> byNode_;
+    zu::com::BlockPool identifierIndexNodes_;
+    zu::com::BlockPool nodeIndexNodes_;
+    ByIdentifier byIdentifier_{std::less<uint32_t>(), ByIdentifier::allocator_type(identifierIndexNodes_)};
+    Index<iDeviceNode *, Position> byNode_{std::less<iDeviceNode *>(),
+                                           Index<iDeviceNode *, Position>::allocator_type(nodeIndexNodes_)};
     Entry *oldest_ = nullptr;
     Entry *newest_ = nullptr;
 };

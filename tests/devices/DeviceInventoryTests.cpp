@@ -4,6 +4,7 @@
 #include "FakeDeviceNode.h"
 #include "WideText.h"
 #include "brindle/CzuLock.h"
+#include "com/BlockPool.h"
 #include "devices/DeviceInventory.h"
 #include "vornSim.h"
 
@@ -87,7 +88,11 @@ TEST_F(DeviceInventoryTest, RemovalDropsEveryEntryOfThatNodeOnly) {
 TEST_F(DeviceInventoryTest, AFailedAppendListsNothing) {
     {
         DeviceInventory inventory;
-        inventory.append(&b_, 0x00FF);
+        // Entries come from pools in sets; a full set makes the next append need new storage.
+        for (size_t i = 0; i < zu::com::BlockPool::kBlocksPerSlab; ++i)
+            inventory.append(&b_, 0x00FF);
+        const std::vector<std::u16string> before(zu::com::BlockPool::kBlocksPerSlab, u"000000ff");
+        ASSERT_EQ(namesOf(inventory), before);
         // Every allocation of an append in turn fails, until the append needs no more of them.
         for (uint32_t after = 0;; ++after) {
             ASSERT_LT(after, 8u) << "an append makes a handful of blocks at most";
@@ -101,18 +106,36 @@ TEST_F(DeviceInventoryTest, AFailedAppendListsNothing) {
             vornSimFailAllocations(0, 0);
             if (!failed) {
                 EXPECT_GT(after, 0u) << "an append that allocates nothing cannot fail";
-                EXPECT_EQ(namesOf(inventory), (std::vector<std::u16string>{u"000000ff", u"00001a2b"}));
+                std::vector<std::u16string> withA = before;
+                withA.push_back(u"00001a2b");
+                EXPECT_EQ(namesOf(inventory), withA);
                 Brindle::CzuLock guard(inventory.lock());
                 EXPECT_EQ(inventory.removeAll(&a_), std::optional<uint32_t>(0x1A2B));
                 break;
             }
-            EXPECT_EQ(namesOf(inventory), std::vector<std::u16string>{u"000000ff"}) << after;
+            EXPECT_EQ(namesOf(inventory), before) << after;
             Brindle::CzuLock guard(inventory.lock());
             EXPECT_EQ(inventory.findDevice("1a2b"), nullptr) << after;
             EXPECT_EQ(inventory.removeAll(&a_), std::nullopt) << after;
         }
     }
     EXPECT_EQ(vornSimLiveBlocks(), liveBlocksAtStart_);
+}
+
+TEST_F(DeviceInventoryTest, AnEmptiedInventoryHoldsNoRuntimeMemory) {
+    DeviceInventory inventory;
+    const uint32_t emptyInventoryBlocks = vornSimLiveBlocks();
+    std::vector<FakeDeviceNode> nodes;
+    nodes.reserve(200);
+    for (uint32_t identifier = 1; identifier <= 200; ++identifier)
+        nodes.push_back(nodeWithIdentifier(identifier));
+    for (FakeDeviceNode &node : nodes)
+        inventory.append(&node, node.numberAttribute(0, nullptr));
+    EXPECT_GT(vornSimLiveBlocks(), emptyInventoryBlocks);
+    Brindle::CzuLock guard(inventory.lock());
+    for (FakeDeviceNode &node : nodes)
+        EXPECT_TRUE(inventory.removeAll(&node).has_value());
+    EXPECT_EQ(vornSimLiveBlocks(), emptyInventoryBlocks);
 }
 
 TEST_F(DeviceInventoryTest, ListingOutOfMemoryKeepsTheNamesSoFar) {

@@ -12,6 +12,7 @@ bool ChangeQueue::push(const ChangeRecord &record) {
     Brindle::CzuLock guard(lock_);
     const bool wasEmpty = records_.empty();
     records_.push_back(record);
+    countRecords();
     return wasEmpty;
 }
 
@@ -19,16 +20,14 @@ bool ChangeQueue::push(ChangeRecord &&record) {
     Brindle::CzuLock guard(lock_);
     const bool wasEmpty = records_.empty();
     records_.push_back(std::move(record));
+    countRecords();
     return wasEmpty;
 }
 
-std::optional<ChangeRecord> ChangeQueue::popFront() noexcept {
+void ChangeQueue::takeAll(Records &into) noexcept {
     Brindle::CzuLock guard(lock_);
-    if (records_.empty())
-        return std::nullopt;
-    std::optional<ChangeRecord> front(std::move(records_.front()));
-    records_.pop_front();
-    return front;
+    into.swap(records_);
+    countRecords();
 }
 
 bool ChangeQueue::empty() {
@@ -39,6 +38,7 @@ bool ChangeQueue::empty() {
 void ChangeQueue::clear() noexcept {
     Brindle::CzuLock guard(lock_);
     records_.clear();
+    countRecords();
 }
 
 } // namespace zu::expert

@@ -2,8 +2,9 @@
 // wakes the worker, and the lock that guards the records.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <deque>
-#include <optional>
 
 #include <winapi.h>
 
@@ -21,6 +22,8 @@ struct ChangeRecord {
 
 class ChangeQueue {
 public:
+    using Records = std::deque<ChangeRecord, zu::com::RuntimeAllocator<ChangeRecord>>;
+
     // The event resets itself and starts unsignalled. Throws when the event or the lock cannot be
     // made.
     ChangeQueue();
@@ -36,9 +39,15 @@ public:
     // a queue that holds records has a wake-up pending or a worker draining it to the end.
     bool push(const ChangeRecord &record);
     bool push(ChangeRecord &&record);
-    // The oldest record, moved out and removed; nothing when empty.
-    std::optional<ChangeRecord> popFront() noexcept;
+    // Every queued record, oldest first, moved into `into`, which must be empty: the worker takes
+    // them all with one turn of the lock, so that a burst of changes does not have the observers
+    // and the worker take turns at the lock record by record.
+    void takeAll(Records &into) noexcept;
     bool empty();
+    // Without the lock, for the worker: whether records may be waiting. An answer of false may be
+    // out of date only while a signal is on its way, since the push that made the queue non-empty
+    // signals after it.
+    bool mayHoldRecords() const noexcept { return count_.load(std::memory_order_acquire) != 0; }
     // Drops every record.
     void clear() noexcept;
 
@@ -47,10 +56,13 @@ public:
     void wait() { event_.wait(); }
 
 private:
+    void countRecords() noexcept { count_.store(records_.size(), std::memory_order_release); }
+
     // Member order is construction order: records, event, lock.
-    std::deque<ChangeRecord, zu::com::RuntimeAllocator<ChangeRecord>> records_;
+    Records records_;
     zu::tsq::osdep::Event event_;
     Brindle::CzuCS lock_;
+    std::atomic<size_t> count_{0}; // records_.size(), written under the lock
 };
 
 } // namespace zu::expert

@@ -1,15 +1,17 @@
 // IkxSysExpertPlugPlay::Advise and the worker body that tells the host's sink of each change.
 //
 // One worker at most, run by the runtime's thread controller with the expert as its body. The
-// observers queue a record and signal the event while a sink is set; the worker drains the whole
-// queue after each wake-up and calls the sink once per record, outside every lock, holding a
-// reference of its own to the sink for the length of the call.
+// observers queue a record and signal the event while a sink is set; after each wake-up the
+// worker drains the queue to its end, taking out all records queued so far in one turn of the
+// lock, and calls the sink once per record, outside every lock, holding a reference of its own
+// to the sink until the drain ends. Taking records out one by one had the observers and the worker
+// meet at the lock on nearly every record of a burst, and each meeting cost both a system call.
 //
 // Advise on a host thread is serialised by adviseLock_ and may wait for the worker. Advise from
 // inside the sink's callback runs on the worker thread and never waits: it only changes the
-// shared state, which the worker reads before every call.
+// shared state, which the worker reads again before its next call whenever it changed.
+#include <atomic>
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include "brindle/CzuLock.h"
@@ -25,15 +27,21 @@ namespace {
 
 using SinkPtr = zu::com::CZUComPtr<IkxSysExpertPlugPlaySink>;
 
-// Both locks in the one order the module uses: inventory, then queue.
+// Both locks in the one order the module uses: inventory, then queue. Whoever holds them may
+// change the sinks, so the count of such changes moves on before the locks go.
 class NotificationStateGuard {
 public:
-    NotificationStateGuard(zu::devices::DeviceInventory &inventory, ChangeQueue &changes)
-        : inventory_(inventory.lock()), queue_(changes.lock()) {}
+    NotificationStateGuard(zu::devices::DeviceInventory &inventory, ChangeQueue &changes,
+                           std::atomic<uint32_t> &stateChanges)
+        : inventory_(inventory.lock()), queue_(changes.lock()), stateChanges_(stateChanges) {}
+    NotificationStateGuard(const NotificationStateGuard &) = delete;
+    NotificationStateGuard &operator=(const NotificationStateGuard &) = delete;
+    ~NotificationStateGuard() { stateChanges_.fetch_add(1, std::memory_order_release); }
 
 private:
     Brindle::CzuLock inventory_;
     Brindle::CzuLock queue_;
+    std::atomic<uint32_t> &stateChanges_;
 };
 
 struct NameListDeleter {
@@ -70,7 +78,7 @@ HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::Advise(IkxSysExpertPlugPlaySink *s
 // A running worker keeps running and calls the new sink from its next change on.
 bool ZUVORNSysApiExpert::replaceWhileRunning(const SinkPtr &incoming) {
     SinkPtr replaced; // released after the locks
-    NotificationStateGuard guard(inventory_, changes_);
+    NotificationStateGuard guard(inventory_, changes_, sinkChanges_);
     if (!running_.load())
         return false;
     replaced = incoming;
@@ -82,7 +90,7 @@ bool ZUVORNSysApiExpert::replaceWhileRunning(const SinkPtr &incoming) {
 // Afterwards: no sink, no worker, an empty queue.
 void ZUVORNSysApiExpert::stopWorker() {
     {
-        NotificationStateGuard guard(inventory_, changes_);
+        NotificationStateGuard guard(inventory_, changes_, sinkChanges_);
         withdrawing_ = true;
         running_.store(false);
         // The observers queue nothing from here on; the worker still calls this sink for what is
@@ -98,16 +106,17 @@ void ZUVORNSysApiExpert::stopWorker() {
     }
     SinkPtr retired;
     SinkPtr advisedMeanwhile; // by the sink itself, from its callback, during the drain
-    NotificationStateGuard guard(inventory_, changes_);
+    NotificationStateGuard guard(inventory_, changes_, sinkChanges_);
     retired = std::move(retiringSink_);
     advisedMeanwhile = std::move(sink_);
     changes_.clear();
+    delivering_.clear(); // left over only by a worker whose wait failed
     withdrawing_ = false;
 }
 
 HRESULT ZUVORNSysApiExpert::startWorker(const SinkPtr &incoming) {
     {
-        NotificationStateGuard guard(inventory_, changes_);
+        NotificationStateGuard guard(inventory_, changes_, sinkChanges_);
         sink_ = incoming;
         // Set before the worker exists, so that its body never sees it clear at its start.
         running_.store(true);
@@ -117,7 +126,7 @@ HRESULT ZUVORNSysApiExpert::startWorker(const SinkPtr &incoming) {
     if (controller_ != nullptr)
         return S_OK;
     SinkPtr refused;
-    NotificationStateGuard guard(inventory_, changes_);
+    NotificationStateGuard guard(inventory_, changes_, sinkChanges_);
     running_.store(false);
     refused = std::move(sink_);
     changes_.clear();
@@ -129,7 +138,7 @@ HRESULT ZUVORNSysApiExpert::startWorker(const SinkPtr &incoming) {
 HRESULT ZUVORNSysApiExpert::adviseFromWorker(const SinkPtr &incoming) {
     SinkPtr released;
     SinkPtr retired;
-    NotificationStateGuard guard(inventory_, changes_);
+    NotificationStateGuard guard(inventory_, changes_, sinkChanges_);
     if (incoming) {
         released = incoming;
         std::swap(released, sink_);
@@ -145,6 +154,7 @@ HRESULT ZUVORNSysApiExpert::adviseFromWorker(const SinkPtr &incoming) {
     released = std::move(sink_);
     retired = std::move(retiringSink_);
     changes_.clear();
+    delivering_.clear(); // the worker is in this callback, between two of these records
     return S_OK;
 }
 
@@ -172,10 +182,19 @@ uint32_t ZUVORNSysApiExpert::run(uint32_t) {
     return 0;
 }
 
+// The sink the worker calls, with its own reference, and the count of sink changes it was read
+// at. It lasts one drain: once the queue is empty, the reference goes.
+struct ZUVORNSysApiExpert::CalledSink {
+    SinkPtr sink;
+    uint32_t readAt = 0;
+    bool read = false;
+};
+
 // False when the expert was destroyed during a sink call; nothing of it may be touched then.
 bool ZUVORNSysApiExpert::drainUnlessGone(const bool &expertGone) {
+    CalledSink called;
     for (;;) {
-        const bool more = deliverNextChange();
+        const bool more = deliverNextChange(called);
         if (expertGone)
             return false;
         if (!more)
@@ -198,26 +217,44 @@ void ZUVORNSysApiExpert::withdrawForDestruction() {
         tThreadControllerFactory::destroy(std::exchange(controller_, nullptr), nullptr);
 }
 
-// One record to the current sink; false once the queue is empty, or when memory runs out, which
-// loses that change and sends the worker back to waiting.
-bool ZUVORNSysApiExpert::deliverNextChange() {
-    SinkPtr sink;
-    std::optional<ChangeRecord> change;
+// One record to the current sink; false once nothing is left to deliver, or when memory runs out,
+// which loses that change and sends the worker back to waiting (records taken out already wait
+// for the next signal, as queued ones do).
+bool ZUVORNSysApiExpert::deliverNextChange(CalledSink &called) {
+    SinkPtr replaced; // released after the lock, since a release may call into the host
     try {
-        {
-            Brindle::CzuLock guard(changes_.lock());
-            change = changes_.popFront();
-            if (!change)
+        if (delivering_.empty()) {
+            if (!changes_.mayHoldRecords())
                 return false;
-            sink = sink_ ? sink_ : retiringSink_;
+            changes_.takeAll(delivering_);
+            if (delivering_.empty())
+                return false;
         }
-        if (!sink)
-            return true; // withdrawn from inside the callback: the record goes unreported
-        const zu::com::CZUComPtr<IkxSysEnumStringList> names = oneNameEnumerator(std::move(change->name));
-        sink->OnDeviceChange(static_cast<IkxSysExpert *>(this), change->kind, names.get());
+        ChangeRecord change = std::move(delivering_.front());
+        delivering_.pop_front();
+        followSinkChanges(called, replaced);
+        if (!called.sink)
+            return true; // withdrawn while this record was on its way: it goes unreported
+        const zu::com::CZUComPtr<IkxSysEnumStringList> names = oneNameEnumerator(std::move(change.name));
+        called.sink->OnDeviceChange(static_cast<IkxSysExpert *>(this), change.kind, names.get());
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+// The sink of a withdrawal still draining stands in for the advised one. Read under the queue lock
+// when the sinks changed since the last reading, and only then.
+void ZUVORNSysApiExpert::followSinkChanges(CalledSink &called, SinkPtr &replaced) {
+    if (called.read && sinkChanges_.load(std::memory_order_acquire) == called.readAt)
+        return;
+    Brindle::CzuLock guard(changes_.lock());
+    called.readAt = sinkChanges_.load(std::memory_order_acquire);
+    called.read = true;
+    IkxSysExpertPlugPlaySink *current = sink_ ? sink_.get() : retiringSink_.get();
+    if (current != called.sink.get()) {
+        replaced = std::move(called.sink);
+        called.sink = SinkPtr(current);
     }
 }
 

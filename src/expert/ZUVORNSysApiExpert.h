@@ -75,8 +75,10 @@ private:
     void stopWorker();
     HRESULT startWorker(const SinkPtr &incoming);
     HRESULT adviseFromWorker(const SinkPtr &incoming);
+    struct CalledSink;
     bool drainUnlessGone(const bool &expertGone);
-    bool deliverNextChange();
+    bool deliverNextChange(CalledSink &called);
+    void followSinkChanges(CalledSink &called, SinkPtr &replaced);
     void withdrawForDestruction();
 
     // Declaration order is construction order; destruction runs it backwards.
@@ -88,6 +90,8 @@ private:
 
     iThreadController *controller_ = nullptr;
     ChangeQueue changes_;
+    // The worker's own: records taken out of the queue and not yet delivered.
+    ChangeQueue::Records delivering_;
     std::atomic<bool> running_{false};
     zu::tsq::WideString versionText_;
 
@@ -98,6 +102,9 @@ private:
     // under the second. retiringSink_ is the sink of a withdrawal still draining the queue.
     SinkPtr retiringSink_;
     bool withdrawing_ = false;
+    // Counts the changes of that state, so that the worker reads the sinks again, under the lock,
+    // only after one of them.
+    std::atomic<uint32_t> sinkChanges_{0};
     // Serialises Advise on host threads, including the wait for the worker; never taken on the
     // worker's own thread.
     Brindle::CzuCS adviseLock_;

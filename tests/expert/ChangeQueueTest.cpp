@@ -23,24 +23,41 @@ TEST(ChangeQueue, RecordsLeaveInArrivalOrder) {
     const uint32_t blocks = vornSimLiveBlocks();
     {
         ChangeQueue queue;
+        ChangeQueue::Records taken;
         EXPECT_TRUE(queue.empty());
-        EXPECT_FALSE(queue.popFront().has_value());
-        queue.push({kxSysDeviceInserted, zu::tsq::WideString("0000000a")});
-        queue.push({kxSysDeviceRemoved, zu::tsq::WideString("0000000b")});
+        EXPECT_FALSE(queue.mayHoldRecords());
+        EXPECT_TRUE(queue.push({kxSysDeviceInserted, zu::tsq::WideString("0000000a")})) << "was empty";
+        EXPECT_FALSE(queue.push({kxSysDeviceRemoved, zu::tsq::WideString("0000000b")}));
         EXPECT_FALSE(queue.empty());
+        EXPECT_TRUE(queue.mayHoldRecords());
 
-        auto first = queue.popFront();
-        ASSERT_TRUE(first.has_value());
-        EXPECT_EQ(first->kind, ULONG(kxSysDeviceInserted));
-        EXPECT_EQ(narrow(first->name), "0000000a");
-        auto second = queue.popFront();
-        ASSERT_TRUE(second.has_value());
-        EXPECT_EQ(second->kind, ULONG(kxSysDeviceRemoved));
-        EXPECT_EQ(narrow(second->name), "0000000b");
+        queue.takeAll(taken);
         EXPECT_TRUE(queue.empty());
-        queue.push({kxSysDeviceInserted, zu::tsq::WideString("0000000c")}); // left for the destructor
+        EXPECT_FALSE(queue.mayHoldRecords());
+        ASSERT_EQ(taken.size(), 2u);
+        EXPECT_EQ(taken[0].kind, ULONG(kxSysDeviceInserted));
+        EXPECT_EQ(narrow(taken[0].name), "0000000a");
+        EXPECT_EQ(taken[1].kind, ULONG(kxSysDeviceRemoved));
+        EXPECT_EQ(narrow(taken[1].name), "0000000b");
+
+        taken.clear();
+        EXPECT_TRUE(queue.push({kxSysDeviceInserted, zu::tsq::WideString("0000000c")})) << "empty again";
+        queue.takeAll(taken);
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(narrow(taken[0].name), "0000000c");
+        queue.push({kxSysDeviceInserted, zu::tsq::WideString("0000000d")}); // left for the destructor
     }
     EXPECT_EQ(vornSimLiveBlocks(), blocks);
+}
+
+TEST(ChangeQueue, ClearDropsEveryRecord) {
+    ChangeQueue queue;
+    queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000001")});
+    queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000002")});
+    queue.clear();
+    EXPECT_TRUE(queue.empty());
+    EXPECT_FALSE(queue.mayHoldRecords());
+    EXPECT_TRUE(queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000003")})) << "was empty";
 }
 
 TEST(ChangeQueue, SignalWakesAWaiterOnce) {
@@ -48,7 +65,9 @@ TEST(ChangeQueue, SignalWakesAWaiterOnce) {
     queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000001")});
     std::thread waiter([&] {
         queue.wait();
-        EXPECT_TRUE(queue.popFront().has_value());
+        ChangeQueue::Records taken;
+        queue.takeAll(taken);
+        EXPECT_EQ(taken.size(), 1u);
     });
     queue.signal();
     waiter.join();

@@ -99,5 +99,32 @@ TEST_F(WorkerTest, NothingIsQueuedOrCalledWhileNoSinkIsAdvised) {
     EXPECT_EQ(kindsAndNames(otherSink_.changes()), (Changes{{kxSysDeviceInserted, u"00000043"}}));
 }
 
+// The worker runs out of memory making the first enumerator after a held call: that change is
+// lost, and the changes behind it still arrive, without waiting for one more of their own.
+TEST_F(WorkerTest, AChangeLostToExhaustedMemoryHoldsUpNoneBehindIt) {
+    Gate release;
+    bool firstCall = true;
+    sink_.onChange = [&](IkxSysExpert *, const Change &) {
+        if (std::exchange(firstCall, false))
+            release.waitOpen();
+    };
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    insert(0x50);
+    ASSERT_TRUE(sink_.waitForChanges(1));
+    insert(0x51);
+    insert(0x52);
+    vornSimFailAllocations(0, 1); // the next runtime block is the worker's, for 0x51
+    release.open();
+    ASSERT_TRUE(sink_.waitForChanges(2));
+    vornSimFailAllocations(0, 0);
+    insert(0x53);
+    ASSERT_TRUE(sink_.waitForChanges(3));
+    ASSERT_EQ(plugPlay_->Advise(nullptr), S_OK);
+
+    EXPECT_EQ(kindsAndNames(sink_.changes()), (Changes{{kxSysDeviceInserted, u"00000050"},
+                                                       {kxSysDeviceInserted, u"00000052"},
+                                                       {kxSysDeviceInserted, u"00000053"}}));
+}
+
 } // namespace
 } // namespace worker_test

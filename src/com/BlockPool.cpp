@@ -8,8 +8,7 @@
 namespace zu::com {
 namespace {
 
-// Blocks and the slab header keep the alignment the runtime gives its own blocks.
-constexpr size_t kAlignment = alignof(std::max_align_t);
+constexpr size_t kAlignment = BlockPool::kBlockAlignment;
 
 } // namespace
 

@@ -11,6 +11,9 @@ namespace zu::com {
 class BlockPool {
 public:
     static constexpr size_t kBlocksPerSlab = 64;
+    // Blocks keep the alignment of the runtime's own blocks, which suits any object. Spelt out:
+    // on the 32-bit target the headers disagree on what max_align_t is.
+    static constexpr size_t kBlockAlignment = 16;
 
     BlockPool() noexcept = default;
     BlockPool(const BlockPool &) = delete;

@@ -39,7 +39,7 @@ TEST_F(BlockPoolTest, BlocksAreDistinctAlignedAndTakeOneSlabPerFullSet) {
     for (size_t i = 0; i < BlockPool::kBlocksPerSlab + 1; ++i) {
         blocks.push_back(pool.take(kBlock));
         std::memset(blocks.back(), int(i), kBlock);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks.back()) % alignof(std::max_align_t), 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks.back()) % BlockPool::kBlockAlignment, 0u);
         EXPECT_EQ(runtimeBlocks(), i < BlockPool::kBlocksPerSlab ? 1u : 2u) << i;
     }
     EXPECT_EQ(std::set<void *>(blocks.begin(), blocks.end()).size(), blocks.size());

@@ -16,15 +16,19 @@ Changes kindsAndNames(const std::vector<Change> &changes) {
     return out;
 }
 
+// The sink's first call waits until the gate opens, so that the changes after it queue up.
+void holdFirstCall(RecordingSink &sink, Gate &release) {
+    sink.onChange = [&release, firstCall = true](IkxSysExpert *, const Change &) mutable {
+        if (std::exchange(firstCall, false))
+            release.waitOpen();
+    };
+}
+
 TEST_F(WorkerTest, ChangesQueuedDuringOneCallAreAllDeliveredInOrderAfterIt) {
     // The first call holds the worker, so the next changes queue up behind it and are signalled
     // while nobody waits: the worker must drain them all without a further wake-up.
     Gate release;
-    bool firstCall = true;
-    sink_.onChange = [&](IkxSysExpert *, const Change &) {
-        if (std::exchange(firstCall, false))
-            release.waitOpen();
-    };
+    holdFirstCall(sink_, release);
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
     const uint32_t first = insert(0x10);
     ASSERT_TRUE(sink_.waitForChanges(1));
@@ -59,11 +63,7 @@ TEST_F(WorkerTest, ChangesQueuedBeforeWithdrawalAreDeliveredBeforeItReturns) {
     // The worker is held in a call while the host withdraws, so the queued changes are still
     // waiting when the stop request arrives.
     Gate release;
-    bool firstCall = true;
-    sink_.onChange = [&](IkxSysExpert *, const Change &) {
-        if (std::exchange(firstCall, false))
-            release.waitOpen();
-    };
+    holdFirstCall(sink_, release);
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
     insert(0x30);
     ASSERT_TRUE(sink_.waitForChanges(1));
@@ -103,11 +103,7 @@ TEST_F(WorkerTest, NothingIsQueuedOrCalledWhileNoSinkIsAdvised) {
 // lost, and the changes behind it still arrive, without waiting for one more of their own.
 TEST_F(WorkerTest, AChangeLostToExhaustedMemoryHoldsUpNoneBehindIt) {
     Gate release;
-    bool firstCall = true;
-    sink_.onChange = [&](IkxSysExpert *, const Change &) {
-        if (std::exchange(firstCall, false))
-            release.waitOpen();
-    };
+    holdFirstCall(sink_, release);
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
     insert(0x50);
     ASSERT_TRUE(sink_.waitForChanges(1));

@@ -53,7 +53,7 @@ public:
 
 private:
     // An entry lives in the identifier index and is chained into insertion order from there, so
-    // that it takes one block; the node index takes the other.
+    // that it takes one node; the node index takes the other.
     struct Entry {
         iDeviceNode *node;
         uint32_t identifier;

@@ -6,18 +6,13 @@
 #include "com/RuntimeAllocator.h"
 
 namespace zu::com {
-namespace {
-
-constexpr size_t kAlignment = BlockPool::kBlockAlignment;
-
-} // namespace
 
 BlockPool::~BlockPool() { releaseSlabs(); }
 
 size_t BlockPool::roundedUp(size_t bytes) noexcept {
     if (bytes == 0)
         bytes = 1;
-    return (bytes + kAlignment - 1) / kAlignment * kAlignment;
+    return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
 }
 
 bool BlockPool::serves(size_t bytes) const noexcept {
@@ -50,12 +45,12 @@ void BlockPool::give(void *block) noexcept {
 }
 
 void BlockPool::addSlab() {
-    constexpr size_t kHeaderBytes = (sizeof(Slab) + kAlignment - 1) / kAlignment * kAlignment;
-    char *storage = static_cast<char *>(runtimeAllocate(kHeaderBytes + kBlocksPerSlab * blockBytes_));
+    const size_t headerBytes = roundedUp(sizeof(Slab));
+    char *storage = static_cast<char *>(runtimeAllocate(headerBytes + kBlocksPerSlab * blockBytes_));
     auto *slab = reinterpret_cast<Slab *>(storage);
     slab->next = slabs_;
     slabs_ = slab;
-    untouched_ = storage + kHeaderBytes;
+    untouched_ = storage + headerBytes;
     untouchedEnd_ = untouched_ + kBlocksPerSlab * blockBytes_;
 }
 

@@ -26,7 +26,7 @@ public:
         if (fromPool(n))
             pool_->give(block);
         else
-            runtimeFree(block);
+            RuntimeAllocator<T>().deallocate(block, n);
     }
 
     BlockPool *pool() const noexcept { return pool_; }

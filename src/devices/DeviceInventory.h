@@ -67,6 +67,7 @@ private:
     // Equal keys keep their insertion order, so the first of a range is the oldest entry.
     using ByIdentifier = Index<uint32_t, Entry>;
     using Position = ByIdentifier::iterator;
+    using ByNode = Index<iDeviceNode *, Position>;
 
     void link(Entry &entry) noexcept;
     void unlink(Entry &entry) noexcept;
@@ -75,8 +76,7 @@ private:
     zu::com::BlockPool identifierIndexNodes_;
     zu::com::BlockPool nodeIndexNodes_;
     ByIdentifier byIdentifier_{std::less<uint32_t>(), ByIdentifier::allocator_type(identifierIndexNodes_)};
-    Index<iDeviceNode *, Position> byNode_{std::less<iDeviceNode *>(),
-                                           Index<iDeviceNode *, Position>::allocator_type(nodeIndexNodes_)};
+    ByNode byNode_{std::less<iDeviceNode *>(), ByNode::allocator_type(nodeIndexNodes_)};
     Entry *oldest_ = nullptr;
     Entry *newest_ = nullptr;
 };

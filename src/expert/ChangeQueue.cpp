@@ -8,26 +8,18 @@ namespace zu::expert {
 
 ChangeQueue::ChangeQueue() : event_(false, false) {}
 
-bool ChangeQueue::push(const ChangeRecord &record) {
-    Brindle::CzuLock guard(lock_);
-    const bool wasEmpty = records_.empty();
-    records_.push_back(record);
-    countRecords();
-    return wasEmpty;
-}
-
 bool ChangeQueue::push(ChangeRecord &&record) {
     Brindle::CzuLock guard(lock_);
     const bool wasEmpty = records_.empty();
     records_.push_back(std::move(record));
-    countRecords();
+    noteWhetherEmpty();
     return wasEmpty;
 }
 
 void ChangeQueue::takeAll(Records &into) noexcept {
     Brindle::CzuLock guard(lock_);
     into.swap(records_);
-    countRecords();
+    noteWhetherEmpty();
 }
 
 bool ChangeQueue::empty() {
@@ -38,7 +30,7 @@ bool ChangeQueue::empty() {
 void ChangeQueue::clear() noexcept {
     Brindle::CzuLock guard(lock_);
     records_.clear();
-    countRecords();
+    noteWhetherEmpty();
 }
 
 } // namespace zu::expert

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstddef>
 #include <deque>
 
 #include <winapi.h>
@@ -37,7 +36,6 @@ public:
     // push throws std::bad_alloc, and then nothing was queued (and a moved record is unchanged).
     // It answers whether the queue was empty before: only then does the worker need waking, since
     // a queue that holds records has a wake-up pending or a worker draining it to the end.
-    bool push(const ChangeRecord &record);
     bool push(ChangeRecord &&record);
     // Every queued record, oldest first, moved into `into`, which must be empty: the worker takes
     // them all with one turn of the lock, so that a burst of changes does not have the observers
@@ -47,7 +45,7 @@ public:
     // Without the lock, for the worker: whether records may be waiting. An answer of false may be
     // out of date only while a signal is on its way, since the push that made the queue non-empty
     // signals after it.
-    bool mayHoldRecords() const noexcept { return count_.load(std::memory_order_acquire) != 0; }
+    bool mayHoldRecords() const noexcept { return holdsRecords_.load(std::memory_order_acquire); }
     // Drops every record.
     void clear() noexcept;
 
@@ -56,13 +54,13 @@ public:
     void wait() { event_.wait(); }
 
 private:
-    void countRecords() noexcept { count_.store(records_.size(), std::memory_order_release); }
+    void noteWhetherEmpty() noexcept { holdsRecords_.store(!records_.empty(), std::memory_order_release); }
 
     // Member order is construction order: records, event, lock.
     Records records_;
     zu::tsq::osdep::Event event_;
     Brindle::CzuCS lock_;
-    std::atomic<size_t> count_{0}; // records_.size(), written under the lock
+    std::atomic<bool> holdsRecords_{false}; // !records_.empty(), written under the lock
 };
 
 } // namespace zu::expert

@@ -40,7 +40,7 @@ public:
     // A host that lets go while still advised or started gets the sink withdrawn (worker stopped
     // and destroyed) and the observers unregistered first, so that no thread calls into freed
     // memory.
-    ~ZUVORNSysApiExpert() override;
+    ~ZUVORNSysApiExpert();
 
     // IkxSysExpertInfo
     HRESULT STDMETHODCALLTYPE GetExpertID(GUID *id) override;

@@ -2,6 +2,8 @@
 
 #include "runtime/RuntimeLibrary.h"
 
+void *iThread::scalarDeletingDestructor(uint32_t) { return this; }
+
 iThread::~iThread() {
     if (const zu::runtime::RuntimeFunctions *runtime = zu::runtime::boundRuntime())
         runtime->threadBaseDestruct(this);

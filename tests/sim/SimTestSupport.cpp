@@ -17,6 +17,7 @@
 #endif
 
 // What the module's runtime binding does for the base of its thread body.
+void *iThread::scalarDeletingDestructor(uint32_t) { return this; }
 iThread::~iThread() { vornThreadBaseDestruct(this); }
 
 namespace simtest {

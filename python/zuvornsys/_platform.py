@@ -1,6 +1,7 @@
 """What differs between the two builds of the module: file names, calling convention, loading."""
 
 import ctypes
+import os
 import sys
 
 WINDOWS = sys.platform == "win32"
@@ -32,3 +33,12 @@ def unload_library(library):
         _ctypes.FreeLibrary(library._handle)
     else:
         _ctypes.dlclose(library._handle)
+
+
+def set_environment(name, value):
+    """Sets a variable where the runtime library reads it, before the library is first used."""
+    os.environ[name] = value
+    if WINDOWS:
+        # The runtime library reads its environment through msvcrt, whose own copy a variable set
+        # through Python's C runtime does not reach.
+        ctypes.cdll.msvcrt._wputenv(ctypes.c_wchar_p("%s=%s" % (name, value)))

@@ -6,7 +6,6 @@ one. The simulated runtime reads its device file once, when it is first used, so
 a process must name the same device file.
 """
 
-import os
 import threading
 
 from . import _platform
@@ -24,7 +23,7 @@ def prepare(module_path, device_file):
         if _device_file_in_use is not None and device_file != _device_file_in_use:
             raise ValueError("the runtime library of this process reads %s already; a process reads "
                              "one device file (use another process for %s)" % (_device_file_in_use, device_file))
-        os.environ[DEVICES_VARIABLE] = device_file
+        _platform.set_environment(DEVICES_VARIABLE, device_file)
         beside = runtime_beside(module_path)
         if _runtime is None and beside is not None:
             _runtime = _platform.load_library(beside)

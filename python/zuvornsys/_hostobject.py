@@ -16,13 +16,27 @@ _still_referenced = []
 _still_referenced_lock = threading.Lock()
 
 
+_calls = threading.local()
+
+
+def in_module_call():
+    """Whether this thread is inside a call from the module (the worker thread in a sink call).
+
+    Closing an expert there would wait for the very call it is in, so closing defers to a thread
+    of its own."""
+    return getattr(_calls, "depth", 0) > 0
+
+
 def _guard(function, on_error):
     # No exception may travel back into the module: a callback answers `on_error` instead.
     def guarded(*args):
+        _calls.depth = getattr(_calls, "depth", 0) + 1
         try:
             return function(*args)
         except BaseException:
             return on_error
+        finally:
+            _calls.depth -= 1
     return guarded
 
 
@@ -69,6 +83,8 @@ class HostObject:
         if not out:
             return E_POINTER
         out[0] = None
+        if not iid:
+            return E_POINTER
         wanted = bytes(iid.contents)
         if wanted not in (bytes(I.IUnknown.iid), bytes(self._interface.iid)):
             return E_NOINTERFACE

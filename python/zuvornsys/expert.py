@@ -10,7 +10,8 @@ from . import _locations, _platform, _runtime
 from ._collector import ItemCollector
 from ._comref import ComRef
 from ._devicelookup import look_up_device
-from ._status import E_POINTER, KXSYS_E_NO_ITEM, unsigned
+from ._hostobject import in_module_call
+from ._status import E_NOINTERFACE, E_POINTER, KXSYS_E_NO_ITEM, unsigned
 from ._systemstrings import take_out_string
 from .errors import ZuvornsysError, check
 from .info import ExpertInfo
@@ -62,6 +63,9 @@ class Expert:
 
     def close(self):
         """Withdraws any sink, stops the expert, releases it and unloads the module. Repeatable."""
+        if in_module_call():
+            threading.Thread(target=self.close, name="zuvornsys expert close").start()
+            return
         with self._lock:
             watch = self._watch() if self._watch else None
             self._watch = None
@@ -155,7 +159,7 @@ class Expert:
                 raise RuntimeError("this expert is watched already; close that watch first")
             plug_play = self._live().query(I.IkxSysExpertPlugPlay)
             if plug_play is None:
-                raise ZuvornsysError(0x80004002, "QueryInterface(IkxSysExpertPlugPlay)")
+                raise ZuvornsysError(E_NOINTERFACE, "QueryInterface(IkxSysExpertPlugPlay)")
             watch = Watch(plug_play, timeout)
             self._watch = weakref.ref(watch)
             return watch

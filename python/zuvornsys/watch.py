@@ -4,6 +4,7 @@ import queue
 import threading
 
 from . import _interfaces as I
+from ._hostobject import in_module_call
 from ._sink import PlugPlaySink
 from .errors import ZuvornsysError, check
 
@@ -57,6 +58,9 @@ class Watch:
 
     def close(self):
         """Withdraws the sink; the worker has delivered its last call when this returns."""
+        if in_module_call():
+            threading.Thread(target=self.close, name="zuvornsys watch close").start()
+            return
         with self._lock:
             sink, self._sink = self._sink, None
             if sink is None:

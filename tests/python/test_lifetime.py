@@ -54,3 +54,4 @@ def test_devices_outlive_their_expert(sim):
         everything = expert.devices()
     assert device.product_name == "PCI-7155 Multifunction I/O"
     assert everything[0] == device
+

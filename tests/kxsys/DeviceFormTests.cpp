@@ -62,17 +62,17 @@ struct FormMistake {
 TEST(DeviceForm, MistakesNameTheEntryAndTheKeys) {
     const FormMistake mistakes[] = {
         {R"({"devices": [{"values": {"id": 1}}, {"values": {"id": 2, "20": "0x1D7A", "pci_vendor": "0x1D7B"}}]})",
-         R"(devices[1]: values."20" and values."pci_vendor" give attribute 20 different values)"},
+         R"(devices[1]: values.20 and values.pci_vendor give attribute 20 different values)"},
         {R"({"devices": [{"texts": {"vendor_name": "A", "7": "B"}}]})",
-         R"(devices[0]: texts."7" and texts."vendor_name" give attribute 7 different values)"},
+         R"(devices[0]: texts.7 and texts.vendor_name give attribute 7 different values)"},
         {R"({"devices": [{"values": {"id": 1}}, {}, {"values": {"serail": 3}}]})",
-         R"(devices[2]: values."serail": unknown attribute name (give a number or one of: id, vendor, product, serial,)"},
+         R"(devices[2]: values.serail: unknown attribute name (give a number or one of: id, vendor, product, serial,)"},
         {R"({"devices": [{"codes": {"Bus": " pci"}}]})",
-         R"(devices[0]: codes."Bus": unknown attribute name (give a number or one of: bus, subkind, parent_bus))"},
+         R"(devices[0]: codes.Bus: unknown attribute name (give a number or one of: bus, subkind, parent_bus))"},
         {R"({"devices": [{"texts": {"serial": "123"}}]})",
-         R"(devices[0]: texts."serial": "serial" is a name under "values", not "texts")"},
+         R"(devices[0]: texts.serial: "serial" is a name under "values", not "texts")"},
         {R"({"devices": [{"values": {"4294967296": 1}}]})",
-         R"(devices[0]: values."4294967296": attribute number 4294967296 is above 0xFFFFFFFF)"},
+         R"(devices[0]: values.4294967296: attribute number 4294967296 is above 0xFFFFFFFF)"},
     };
     for (const FormMistake &mistake : mistakes) {
         SCOPED_TRACE(mistake.file);

@@ -350,7 +350,7 @@ TEST(KxsysErrors, EachMistakeGetsItsLineAndExitStatus) {
     const ChildResult bad = runKxsys({"report", "--devices", badJson});
     EXPECT_NE(bad.err.find("is not valid JSON: line 3, column"), std::string::npos) << bad.err;
     const ChildResult misspelt = runKxsys({"list", "--devices", typo});
-    EXPECT_NE(misspelt.err.find(": devices[1]: values.\"serail\": unknown attribute name"), std::string::npos)
+    EXPECT_NE(misspelt.err.find(": devices[1]: values.serail: unknown attribute name"), std::string::npos)
         << misspelt.err;
     std::remove(badJson.c_str());
     std::remove(typo.c_str());

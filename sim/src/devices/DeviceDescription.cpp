@@ -42,7 +42,7 @@ std::optional<uint32_t> decimalNumber(const std::string &key, const std::string 
 }
 
 std::string quotedKey(AttributeTable table, const std::string &key) {
-    return std::string(tableKey(table)) + ".\"" + key + "\"";
+    return std::string(tableKey(table)) + "." + key;
 }
 
 // A key is an attribute number in decimal or one of the table's names; a typo must not read 0.

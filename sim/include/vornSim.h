@@ -6,11 +6,13 @@
  *                    "values": {"0": "0x00001a2b", "2": 28785},
  *                    "texts":  {"6": "PCI board", "7": "Varnholt"},
  *                    "guid":   "{01234567-89AB-CDEF-0123-456789ABCDEF}" } ] }
- * Keys of "codes", "values" and "texts" are attribute numbers. Codes are exactly four ASCII
+ * Keys of "codes", "values" and "texts" are attribute numbers in decimal or the attribute names
+ * of sim/src/devices/AttributeNames.cpp ("bus", "id", "vendor_name", ...). Codes are exactly four ASCII
  * characters; values are JSON numbers or "0x" strings up to 0xFFFFFFFF; texts are UTF-8 and are
  * handed out in Windows-1252 (characters outside it become '?'); "guid" gives the node its data
  * block 0x4944. "version" is optional; other keys (e.g. "name") are allowed and ignored, but
- * belong to a device's identity: two entries are the same device only if their whole content is.
+ * belong to a device's identity: two entries are the same device only if their whole content is
+ * (attributes compared by number and value, whichever form names them).
  *
  * The environment variable ZUVORNU_DEVICES names a device file, loaded when the runtime is first
  * used and then polled for changes; a change is announced as the difference (removed and changed

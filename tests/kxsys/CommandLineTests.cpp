@@ -69,6 +69,12 @@ TEST(CommandLine, RefusesMistakesWithAMessageNamingThem) {
         {{"watch", "--for", "3s"}, "positive number"},
         {{"watch", "--for", "nan"}, "positive number"},
         {{"watch", "--for"}, "option --for needs a value"},
+        {{"report", "--csv"}, "--csv belongs to the inventory command"},
+        {{"inventory", "--csv", "--json"}, "choose one of --json and --csv"},
+        {{"get", "1a2b", "--where", "bus=pci"}, "--where belongs to the list, report, inventory and watch commands"},
+        {{"list", "--where"}, "option --where needs a value"},
+        {{"list", "--where", "bus=pci", "--where=kTagBogus=1"}, "--where: unknown name 'kTagBogus'"},
+        {{"inventory", "--where", "kTagBusClass=pci"}, "--where kTagBusClass: 'pci' is not an unsigned"},
     };
     for (const BadLine &line : lines) {
         SCOPED_TRACE(::testing::PrintToString(line.arguments));
@@ -81,9 +87,22 @@ TEST(CommandLine, RefusesMistakesWithAMessageNamingThem) {
     }
 }
 
+TEST(CommandLine, InventoryTakesCsvAndTheListingsTakeRepeatedConditions) {
+    const Options csv = parseCommandLine({"inventory", "--csv"});
+    EXPECT_EQ(csv.command, Command::Inventory);
+    EXPECT_TRUE(csv.csv);
+    for (const char *command : {"list", "report", "inventory", "watch"}) {
+        const Options options = parseCommandLine({command, "--where", "bus=pci", "--where=vendor=Varnholt"});
+        ASSERT_EQ(options.where.size(), 2u) << command;
+        EXPECT_EQ(options.where[0].text, "bus=pci");
+        EXPECT_EQ(options.where[1].text, "vendor=Varnholt");
+    }
+}
+
 TEST(CommandLine, EveryCommandHasItsOwnHelpPage) {
     const std::string overview = helpText(Command::None);
-    for (Command command : {Command::Info, Command::List, Command::Report, Command::Get, Command::Watch}) {
+    for (Command command :
+         {Command::Info, Command::List, Command::Report, Command::Inventory, Command::Get, Command::Watch}) {
         const std::string name(commandName(command));
         EXPECT_NE(overview.find("  " + name), std::string::npos) << name;
         const std::string page = helpText(command);
@@ -91,6 +110,9 @@ TEST(CommandLine, EveryCommandHasItsOwnHelpPage) {
         EXPECT_NE(page.find("--devices FILE"), std::string::npos);
     }
     EXPECT_NE(helpText(Command::Watch).find("--for SECONDS"), std::string::npos);
+    EXPECT_NE(helpText(Command::Inventory).find("--csv"), std::string::npos);
+    for (Command command : {Command::List, Command::Report, Command::Inventory, Command::Watch})
+        EXPECT_NE(helpText(command).find("--where NAME=VALUE"), std::string::npos) << commandName(command);
 }
 
 } // namespace

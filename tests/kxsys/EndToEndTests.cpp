@@ -1,5 +1,6 @@
 // kxsys run as a person runs it, against the module and the simulated runtime.
 #include "ChildProcess.h"
+#include "CsvReader.h"
 #include "host/Environment.h"
 #include "host/ProgramLocation.h"
 
@@ -144,6 +145,61 @@ TEST_F(KxsysEndToEnd, GetFindsAPresentDeviceAndRefusesAnAbsentOne) {
         << absent.err;
 }
 
+TEST_F(KxsysEndToEnd, GetNamesTheDeviceByItsOwnItemNameHoweverItWasAskedFor) {
+    for (const char *name : {"00001a2b", "1a2b", "0x1A2B", "00001A2B", " 1a2b"}) {
+        SCOPED_TRACE(name);
+        const Json device = parsed(run({"get", name, "--json"}));
+        EXPECT_EQ(device.at("item"), "00001a2b");
+        EXPECT_EQ(device.at("properties").at("kTagVendorId"), 0x1D7A);
+        const ChildResult table = run({"get", name});
+        ASSERT_EQ(table.exitStatus, 0) << table.err;
+        EXPECT_EQ(table.out.rfind("Device 00001a2b", 0), 0u) << table.out;
+    }
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line.substr(0, line.find('\r')));
+    return result;
+}
+
+std::vector<std::string> itemsOf(const Json &devices) {
+    std::vector<std::string> items;
+    for (const Json &device : devices)
+        items.push_back(device.at("item").get<std::string>());
+    return items;
+}
+
+TEST_F(KxsysEndToEnd, WhereNarrowsListReportAndInventory) {
+    EXPECT_EQ(lines(run({"list", "--where", "bus=pci"}).out), (std::vector<std::string>{"00001a2b", "00003200"}));
+    EXPECT_EQ(lines(run({"list", "--where", "bus=pci", "--where", "kTagNodeName=Dev1"}).out),
+              (std::vector<std::string>{"00001a2b"}));
+    EXPECT_EQ(parsed(run({"report", "--json", "--where", "vendor=0xFFFF"})).at("devices"), Json::array());
+    EXPECT_EQ(itemsOf(parsed(run({"inventory", "--json", "--where", "kTagFixed1001=true"}))),
+              (std::vector<std::string>{"00001a2b", "01f4e001", "00003200"}));
+    const ChildResult none = run({"report", "--where", "serial=nothing-like-it"});
+    EXPECT_EQ(none.exitStatus, 0);
+    EXPECT_EQ(none.out, "No reported device meets the --where conditions.\n");
+}
+
+TEST_F(KxsysEndToEnd, WhereRefusesAnUnknownNameOrAValueThatDoesNotParse) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char *message;
+    } cases[] = {
+        {{"list", "--where", "kTagVendorNmae=Varnholt"}, "kxsys: --where: unknown name 'kTagVendorNmae'"},
+        {{"inventory", "--where", "kTagVendorId=0x1D7Z"}, "kxsys: --where kTagVendorId: '0x1D7Z' is not"},
+    };
+    for (const auto &c : cases) {
+        const ChildResult result = run(c.arguments);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+    }
+}
+
 TEST_F(KxsysEndToEnd, InfoNamesTheExpert) {
     const ChildResult info = run({"info"});
     ASSERT_EQ(info.exitStatus, 0) << info.err;
@@ -188,6 +244,25 @@ TEST_F(KxsysEndToEnd, WatchSeesAnArrivalAndARemovalMadeByEditingTheDeviceFile) {
     EXPECT_EQ(watch.finish().exitStatus, 0);
 }
 
+// The logger is present at the start and matches; of the changes only its removal and the new
+// USB device's arrival pass bus=usb.
+TEST_F(KxsysEndToEnd, WatchWithWhereShowsOnlyTheMatchingChanges) {
+    const char kSecondLogger[] = R"({"codes": {"bus": " usb"}, "values": {"id": "0x01f4e002", "vendor": "0x2E4C",
+      "product": "0x7272", "usb_location": "0x00150000"}, "texts": {"vendor_name": "Varnholt"}})";
+    ChildProcess watch({"watch", "--json", "--for", "4", "--where", "bus=usb", "--devices", devices_});
+    ASSERT_FALSE(nextEvent(watch, [](const Json &e) { return e.value("event", "") == "watching"; }).is_null());
+    writeFile(devices_, deviceFile({kLateArrival, kSecondLogger}));
+
+    std::set<std::pair<std::string, std::string>> seen;
+    nextEvent(watch, [&seen](const Json &e) {
+        if (e.contains("item"))
+            seen.insert({e.at("event").get<std::string>(), e.at("item").get<std::string>()});
+        return e.value("event", "") == "stopped";
+    });
+    EXPECT_EQ(watch.finish().exitStatus, 0);
+    EXPECT_EQ(seen, (std::set<std::pair<std::string, std::string>>{{"removal", "01f4e001"}, {"arrival", "01f4e002"}}));
+}
+
 TEST_F(KxsysEndToEnd, WatchEndsByItselfAfterForSeconds) {
     const ChildResult result = run({"watch", "--for", "0.5"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -208,6 +283,37 @@ TEST(KxsysBundledLab, RunsWithNoSetupAndShowsTheReportingRule) {
                                             "00005002", "00006001", "00006002", "00007000"}));
 }
 
+TEST(KxsysBundledLab, InventoryGivesItsTenDevicesAsTableCsvAndJson) {
+    setEnvironmentValue(kDevicesVariable, "");
+    const ChildResult table = runKxsys({"inventory"});
+    const ChildResult csv = runKxsys({"inventory", "--csv"});
+    const ChildResult json = runKxsys({"inventory", "--json"});
+    for (const ChildResult *result : {&table, &csv, &json})
+        ASSERT_EQ(result->exitStatus, 0) << result->err;
+
+    const std::vector<CsvRecord> records = readCsv(csv.out);
+    const Json rows = Json::parse(json.out);
+    const std::vector<std::string> tableLines = lines(table.out);
+    ASSERT_EQ(records.size(), 11u) << csv.out;
+    ASSERT_EQ(rows.size(), 10u);
+    ASSERT_EQ(tableLines.size(), 11u) << table.out;
+    EXPECT_EQ(records[0], (CsvRecord{"item", "bus", "vendor", "product", "serial", "location"}));
+    EXPECT_EQ(tableLines[0].rfind("item      bus      vendor", 0), 0u) << tableLines[0];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(records[i + 1].size(), 6u);
+        for (size_t c = 0; c < 6; ++c)
+            EXPECT_EQ(rows[i].at(records[0][c]), records[i + 1][c]);
+        EXPECT_EQ(tableLines[i + 1].rfind(records[i + 1][0] + "  ", 0), 0u) << tableLines[i + 1];
+    }
+    EXPECT_EQ(rows[0], Json::parse(R"json({"item": "00001a2b", "bus": "pci", "vendor": "Varnholt (0x1D7A)",
+        "product": "PCI-7155 Multifunction I/O (0x7155)", "serial": "01A2B3C4", "location": "3/0/0"})json"));
+    EXPECT_EQ(rows[4], Json::parse(R"json({"item": "01f4e001", "bus": "usb", "vendor": "Varnholt (0x2E4C)",
+        "product": "USB-7272 Data Logger (0x7272)", "serial": "01F2A3B4C5D6E7F8", "location": "0x00140000"})json"));
+    EXPECT_EQ(rows[5].at("location"), "chassis 1");
+    EXPECT_EQ(rows[3].at("vendor"), "0x1D7A") << "a vendor without a known name shows its number";
+}
+
 struct ErrorCase {
     std::vector<std::string> arguments;
     int exitStatus;
@@ -217,12 +323,15 @@ struct ErrorCase {
 TEST(KxsysErrors, EachMistakeGetsItsLineAndExitStatus) {
     const std::string badJson = scratchPath("bad.json");
     writeFile(badJson, "{\n  \"devices\": [\n    {\"codes\": {\"1\": \" pci\"},}\n  ]\n}\n");
+    const std::string typo = scratchPath("typo.json");
+    writeFile(typo, R"({"devices": [{"values": {"id": 1}}, {"values": {"id": 2, "serail": 3}}]})");
     const std::string absentFile = scratchPath("absent.json");
     const std::string absentModule = scratchPath("absent-module");
     const ErrorCase cases[] = {
         {{"report", "--module", absentModule}, 1, "kxsys: module not found: "},
         {{"report", "--devices", absentFile}, 1, "kxsys: device file not found: "},
         {{"report", "--devices", badJson}, 1, "kxsys: device file "},
+        {{"list", "--devices", typo}, 1, "kxsys: device file "},
         {{"frobnicate"}, 2, "kxsys: unknown command 'frobnicate'"},
         {{"report", "--colour"}, 2, "kxsys: unknown option '--colour'"},
         {{"watch", "--for", "soon"}, 2, "kxsys: --for needs a positive number of seconds"},
@@ -240,7 +349,11 @@ TEST(KxsysErrors, EachMistakeGetsItsLineAndExitStatus) {
     }
     const ChildResult bad = runKxsys({"report", "--devices", badJson});
     EXPECT_NE(bad.err.find("is not valid JSON: line 3, column"), std::string::npos) << bad.err;
+    const ChildResult misspelt = runKxsys({"list", "--devices", typo});
+    EXPECT_NE(misspelt.err.find(": devices[1]: values.serail: unknown attribute name"), std::string::npos)
+        << misspelt.err;
     std::remove(badJson.c_str());
+    std::remove(typo.c_str());
 }
 
 TEST(KxsysErrors, HelpExplainsEachCommandAndSucceeds) {

@@ -1,5 +1,6 @@
 #include "devices/DeviceDescription.h"
 
+#include "devices/AttributeNames.h"
 #include "devices/Cp1252.h"
 #include "devices/FormError.h"
 
@@ -32,13 +33,29 @@ std::optional<uint32_t> parseHexWord(const std::string &text) {
     return word;
 }
 
-uint32_t parseAttributeNumber(const std::string &key, const std::string &where) {
-    if (key.empty() || key.size() > 10 || key.find_first_not_of("0123456789") != std::string::npos)
-        throw FormError(where + ": attribute number \"" + key + "\" is not a decimal number");
-    const unsigned long long number = std::stoull(key);
-    if (number > 0xFFFFFFFFull)
+std::optional<uint32_t> decimalNumber(const std::string &key, const std::string &where) {
+    if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    if (key.size() > 10 || std::stoull(key) > 0xFFFFFFFFull)
         throw FormError(where + ": attribute number " + key + " is above 0xFFFFFFFF");
-    return uint32_t(number);
+    return uint32_t(std::stoull(key));
+}
+
+std::string quotedKey(AttributeTable table, const std::string &key) {
+    return std::string(tableKey(table)) + "." + key;
+}
+
+// A key is an attribute number in decimal or one of the table's names; a typo must not read 0.
+uint32_t attributeOfKey(AttributeTable table, const std::string &key) {
+    const std::string where = quotedKey(table, key);
+    if (const std::optional<uint32_t> number = decimalNumber(key, where))
+        return *number;
+    if (const std::optional<uint32_t> number = attributeNumber(table, key))
+        return *number;
+    if (const std::optional<AttributeTable> owner = tableOfName(key))
+        throw FormError(where + ": \"" + key + "\" is a name under \"" + std::string(tableKey(*owner)) +
+                        "\", not \"" + std::string(tableKey(table)) + "\"");
+    throw FormError(where + ": unknown attribute name (give a number or one of: " + namesOf(table) + ")");
 }
 
 const json *member(const json &object, const char *name, json::value_t type, const char *typeName) {
@@ -65,15 +82,27 @@ uint32_t fourCharacterCode(const json &value, const std::string &where) {
     return code;
 }
 
+// Fills the table from the entry's member and answers the member in one canonical form: keys as
+// numbers, values as read, so that the same device written with names or numbers is one device.
 template <class Value, class Convert>
-void readTable(const json &entry, const char *name, std::map<uint32_t, Value> &table, Convert convert) {
-    const json *object = member(entry, name, json::value_t::object, "an object");
+json readTable(const json &entry, AttributeTable table, std::map<uint32_t, Value> &attributes, Convert convert) {
+    const json *object = member(entry, std::string(tableKey(table)).c_str(), json::value_t::object, "an object");
     if (object == nullptr)
-        return;
+        return nullptr;
+    std::map<uint32_t, std::string> keyOf;
+    json canonical = json::object();
     for (const auto &[key, value] : object->items()) {
-        const std::string where = std::string(name) + "." + key;
-        table[parseAttributeNumber(key, where)] = convert(value, where);
+        const uint32_t number = attributeOfKey(table, key);
+        Value read = convert(value, quotedKey(table, key));
+        const auto [earlier, first] = keyOf.emplace(number, key);
+        if (!first && attributes[number] != read)
+            throw FormError(quotedKey(table, earlier->second) + " and " + quotedKey(table, key) +
+                            " give attribute " + std::to_string(number) + " different values");
+        attributes[number] = std::move(read);
+        // Texts keep their UTF-8 form: the stored Windows-1252 bytes need not be valid JSON text.
+        canonical[std::to_string(number)] = table == AttributeTable::Texts ? value : json(attributes[number]);
     }
+    return canonical;
 }
 
 } // namespace
@@ -118,19 +147,25 @@ DeviceDescription parseDeviceEntry(const json &entry) {
     if (!entry.is_object())
         throw FormError("a device must be an object");
     DeviceDescription device;
-    readTable(entry, "codes", device.codes, fourCharacterCode);
-    readTable(entry, "values", device.values, parseWord);
-    readTable(entry, "texts", device.texts, [](const json &value, const std::string &where) {
-        if (!value.is_string())
-            throw FormError(where + ": a text must be a string");
-        return utf8ToCp1252(value.get_ref<const std::string &>());
-    });
+    json identity = entry;
+    const auto keepCanonical = [&identity](AttributeTable table, json canonical) {
+        if (!canonical.is_null())
+            identity[std::string(tableKey(table))] = std::move(canonical);
+    };
+    keepCanonical(AttributeTable::Codes, readTable(entry, AttributeTable::Codes, device.codes, fourCharacterCode));
+    keepCanonical(AttributeTable::Values, readTable(entry, AttributeTable::Values, device.values, parseWord));
+    keepCanonical(AttributeTable::Texts,
+                  readTable(entry, AttributeTable::Texts, device.texts, [](const json &value, const std::string &where) {
+                      if (!value.is_string())
+                          throw FormError(where + ": a text must be a string");
+                      return utf8ToCp1252(value.get_ref<const std::string &>());
+                  }));
     if (const json *guid = member(entry, "guid", json::value_t::string, "a string")) {
         device.guid = parseGuid(guid->get_ref<const std::string &>());
         if (!device.guid)
             throw FormError("guid " + guid->dump() + " is not of the form {01234567-89AB-CDEF-0123-456789ABCDEF}");
     }
-    device.identity = entry.dump();
+    device.identity = identity.dump();
     return device;
 }
 

@@ -18,7 +18,7 @@ struct DeviceDescription {
     std::map<uint32_t, uint32_t> values;
     std::map<uint32_t, std::string> texts; // Windows-1252
     std::optional<Guid> guid;
-    std::string identity; // the entry's whole content, in one canonical form
+    std::string identity; // the entry's whole content, in one canonical form (attributes by number)
 };
 
 // Throws FormError when the entry does not fit the form.

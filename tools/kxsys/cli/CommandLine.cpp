@@ -15,7 +15,7 @@ struct NamedCommand {
 
 constexpr NamedCommand kCommands[] = {
     {"info", Command::Info}, {"list", Command::List},   {"report", Command::Report},
-    {"get", Command::Get},   {"watch", Command::Watch},
+    {"inventory", Command::Inventory}, {"get", Command::Get},   {"watch", Command::Watch},
 };
 
 Command commandNamed(std::string_view name) {
@@ -67,6 +67,11 @@ private:
         } else if (name == "--json") {
             refuseValue(name, inlineValue);
             options_.json = true;
+        } else if (name == "--csv") {
+            refuseValue(name, inlineValue);
+            options_.csv = true;
+        } else if (name == "--where") {
+            whereTexts_.push_back(valueOf(name, inlineValue));
         } else if (name == "--module") {
             options_.modulePath = valueOf(name, inlineValue);
         } else if (name == "--devices") {
@@ -124,12 +129,26 @@ private:
                 throw UsageError("--for belongs to the watch command");
             options_.forSeconds = parseSeconds(*forText_);
         }
+        if (options_.csv && options_.command != Command::Inventory)
+            throw UsageError("--csv belongs to the inventory command");
+        if (options_.csv && options_.json)
+            throw UsageError("choose one of --json and --csv");
+        if (!whereTexts_.empty() && !takesWhere(options_.command))
+            throw UsageError("--where belongs to the list, report, inventory and watch commands");
+        for (const std::string &text : whereTexts_)
+            options_.where.push_back(parseWhereCondition(text));
+    }
+
+    static bool takesWhere(Command command) {
+        return command == Command::List || command == Command::Report || command == Command::Inventory ||
+               command == Command::Watch;
     }
 
     const std::vector<std::string> &arguments_;
     size_t index_ = 0;
     Options options_;
     std::optional<std::string> forText_;
+    std::vector<std::string> whereTexts_;
     bool haveItem_ = false;
 };
 

@@ -10,7 +10,7 @@
 namespace kxsys {
 
 // Throws UsageError for an unknown command or option, a missing or extra argument, an option
-// the command does not take, or a malformed --for.
+// the command does not take, a malformed --for, or a --where whose name or value is not known.
 Options parseCommandLine(const std::vector<std::string> &arguments);
 
 // "info" for Command::Info; empty for Command::None.

@@ -11,6 +11,7 @@ namespace kxsys {
 int runInfo(ExpertSession &session, const Options &options, std::ostream &out);
 int runList(ExpertSession &session, const Options &options, std::ostream &out);
 int runReport(ExpertSession &session, const Options &options, std::ostream &out);
+int runInventory(ExpertSession &session, const Options &options, std::ostream &out);
 int runGet(ExpertSession &session, const Options &options, std::ostream &out);
 int runWatch(ExpertSession &session, const Options &options, std::ostream &out);
 

@@ -19,6 +19,7 @@ int runCommand(ExpertSession &session, const Options &options, std::ostream &out
     case Command::Info: return runInfo(session, options, out);
     case Command::List: return runList(session, options, out);
     case Command::Report: return runReport(session, options, out);
+    case Command::Inventory: return runInventory(session, options, out);
     case Command::Get: return runGet(session, options, out);
     case Command::Watch: return runWatch(session, options, out);
     case Command::None: break;

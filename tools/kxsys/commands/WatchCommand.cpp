@@ -1,6 +1,7 @@
 #include "commands/Commands.h"
 
 #include "com/ComPtr.h"
+#include "commands/WatchFilter.h"
 #include "commands/WatchPrinter.h"
 #include "host/Interrupt.h"
 #include "host/PlugPlaySink.h"
@@ -11,15 +12,20 @@
 namespace kxsys {
 namespace {
 
-void onChange(WatchPrinter &printer, IkxSysExpert *expert, ULONG kind, const WideString &itemName) {
+void onChange(WatchPrinter &printer, WatchFilter &filter, IkxSysExpert *expert, ULONG kind,
+              const WideString &itemName) {
     const std::string item = toUtf8(itemName);
     if (kind == kxSysDeviceRemoved) {
-        printer.removal(item); // a removed device can no longer be looked up
+        if (filter.admitsRemoval(item))
+            printer.removal(item); // a removed device can no longer be looked up
         return;
     }
     HRESULT status = S_OK;
     DeviceRecord device = readDevice(expert, itemName, &status);
-    printer.arrival(item, SUCCEEDED(status) ? std::optional<DeviceRecord>(std::move(device)) : std::nullopt);
+    const std::optional<DeviceRecord> arrived =
+        SUCCEEDED(status) ? std::optional<DeviceRecord>(std::move(device)) : std::nullopt;
+    if (filter.admitsArrival(item, arrived))
+        printer.arrival(item, arrived);
 }
 
 void waitForEnd(std::optional<double> forSeconds) {
@@ -53,16 +59,18 @@ private:
 int runWatch(ExpertSession &session, const Options &options, std::ostream &out) {
     catchInterrupt();
     WatchPrinter printer(out, options.json);
+    // The devices already present that meet the conditions: their removals are shown too.
+    WatchFilter filter(options.where, options.where.empty() ? std::vector<DeviceRecord>() : session.reportAll());
     ComPtr<PlugPlaySink> sink = ComPtr<PlugPlaySink>::adopt(new PlugPlaySink(
-        [&printer](IkxSysExpert *expert, ULONG kind, const WideString &name) {
+        [&printer, &filter](IkxSysExpert *expert, ULONG kind, const WideString &name) {
             try {
-                onChange(printer, expert, kind, name);
+                onChange(printer, filter, expert, kind, name);
             } catch (...) {
             }
         }));
-    printer.started(options.forSeconds);
     {
         AdvisedSink advised(session, sink.get());
+        printer.started(options.forSeconds); // from here on every change is seen
         waitForEnd(options.forSeconds);
     }
     printer.stopped();

@@ -4,6 +4,8 @@
 #include "host/Environment.h"
 #include "host/ProgramLocation.h"
 
+#include "devices/DeviceFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -65,6 +67,9 @@ void checkDeviceFile(const std::string &path) {
         throw SetupError("device file " + path + " is not valid JSON: line " + std::to_string(at.line) +
                          ", column " + std::to_string(at.column) + ": " + parseReason(error.what()));
     }
+    const vornsim::DeviceFileResult form = vornsim::parseDeviceFile(text);
+    if (!form.file)
+        throw SetupError("device file " + path + ": " + form.message);
 }
 
 TextPosition positionOf(const std::string &text, size_t offset) {

@@ -11,8 +11,8 @@ namespace kxsys {
 // file is needed and cannot be found.
 std::string chooseDeviceFile(const std::string &requested);
 
-// Throws SetupError naming the file when it cannot be read or is not valid JSON (with the line
-// and column of the fault).
+// Throws SetupError naming the file when it cannot be read, is not valid JSON (with the line and
+// column of the fault) or does not have the device file's form (with the entry and key at fault).
 void checkDeviceFile(const std::string &path);
 
 // 1-based line and column of a byte offset in a text.

@@ -4,6 +4,7 @@
 #include "com/BStr.h"
 #include "host/ItemCollector.h"
 #include "report/BagReader.h"
+#include "report/ItemName.h"
 #include "report/ValueText.h"
 
 namespace kxsys {
@@ -76,6 +77,10 @@ DeviceRecord ExpertSession::device(const std::string &itemName) const {
     HRESULT status = S_OK;
     DeviceRecord record = readDevice(expert_.get(), toWide(itemName), &status);
     check(status, "GetItemProperties");
+    // The bag's kTagItemName is the name as it was asked for; the device's own name is the
+    // canonical one, the name that list and report print.
+    if (const std::optional<std::string> canonical = canonicalItemName(itemName))
+        record.item = *canonical;
     return record;
 }
 

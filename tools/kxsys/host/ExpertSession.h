@@ -24,7 +24,8 @@ public:
     ExpertIdentity identity() const;
     std::vector<std::string> itemNames() const;
     std::vector<DeviceRecord> reportAll() const;
-    // Throws OperationFailed with the module's status (0x80040375 for an unknown name).
+    // Throws OperationFailed with the module's status (0x80040375 for an unknown name). The
+    // record's item is the device's own item name, however the name was written.
     DeviceRecord device(const std::string &itemName) const;
 
     // A null sink withdraws the current one.

@@ -23,6 +23,19 @@ struct Property {
 struct DeviceRecord {
     std::string item;                 // the item name, UTF-8
     std::vector<Property> properties; // ascending by tag, as the bag enumerates them
+
+    // The value under the tag, or null when the device has no such property.
+    const PropertyValue *find(ULONG tag) const {
+        for (const Property &property : properties)
+            if (property.tag == tag)
+                return &property.value;
+        return nullptr;
+    }
+    // The value under the tag when it holds a T, else null.
+    template <class T> const T *findAs(ULONG tag) const {
+        const PropertyValue *value = find(tag);
+        return value == nullptr ? nullptr : std::get_if<T>(value);
+    }
 };
 
 struct ExpertIdentity {

@@ -1,0 +1,22 @@
+// The inventory written out: an aligned table, CSV with a header line, or a JSON array.
+#pragma once
+
+#include "report/DeviceRecord.h"
+#include "report/JsonOutput.h"
+
+#include <ostream>
+#include <vector>
+
+namespace kxsys {
+
+// A header line and one line per device, columns two blanks apart; only the header when there
+// are no devices.
+void printInventoryTable(std::ostream &out, const std::vector<DeviceRecord> &devices);
+
+// RFC 4180: a field holding a comma, a double quote or a line break is quoted, its quotes doubled.
+void printInventoryCsv(std::ostream &out, const std::vector<DeviceRecord> &devices);
+
+// [{"item": "00001a2b", "bus": "pci", ...}], the same texts as the table.
+Json inventoryJson(const std::vector<DeviceRecord> &devices);
+
+} // namespace kxsys

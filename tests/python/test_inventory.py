@@ -55,7 +55,9 @@ def test_device_is_a_read_only_mapping(expert):
 
 @pytest.mark.parametrize("name", ["00001A2B", "1a2b", "0x1a2b", " 1a2b", "1a2b and more", 0x1A2B])
 def test_a_device_is_found_by_each_name_form(expert, name):
-    found = dict(expert.device(name))
+    device = expert.device(name)
+    assert device.item_name == CANONICAL
+    found = dict(device)
     canonical = dict(expert.device(CANONICAL))
     # The bag names the item as it was asked for; everything else is the same device.
     assert found.pop("kTagItemName") == (name if isinstance(name, str) else CANONICAL)

@@ -3,7 +3,6 @@
 // bag needs one block for its index instead of one per tag.
 #pragma once
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 
 #include "com/RuntimeAllocator.h"
 #include "propertybag/CkxPropertyValue.h"
+#include "propertybag/TagSlot.h"
 
 namespace zu::propertybag {
 
@@ -31,8 +31,7 @@ public:
 
     // The first entry whose tag is not below tag: where tag is, or where it would go.
     iterator slotOf(ULONG tag) {
-        return std::lower_bound(entries_.begin(), entries_.end(), tag,
-                                [](const Entry &entry, ULONG wanted) { return entry.first < wanted; });
+        return tagSlot(entries_.begin(), entries_.end(), tag, [](const Entry &entry) { return entry.first; });
     }
     bool isAt(const_iterator slot, ULONG tag) const { return slot != entries_.end() && slot->first == tag; }
 

@@ -1,13 +1,13 @@
 // A set of tags as a sorted array in one runtime-allocator block: the bag's change set.
 #pragma once
 
-#include <algorithm>
 #include <vector>
 
 #include <winapi.h>
 
 #include "com/EnumContainers.h"
 #include "com/RuntimeAllocator.h"
+#include "propertybag/TagSlot.h"
 
 namespace zu::propertybag {
 
@@ -41,7 +41,9 @@ public:
 
 private:
     using Tags = std::vector<ULONG, zu::com::RuntimeAllocator<ULONG>>;
-    Tags::iterator slotOf(ULONG tag) { return std::lower_bound(tags_.begin(), tags_.end(), tag); }
+    Tags::iterator slotOf(ULONG tag) {
+        return tagSlot(tags_.begin(), tags_.end(), tag, [](ULONG held) { return held; });
+    }
 
     Tags tags_;
 };

@@ -16,18 +16,19 @@ size_t bucketCount(unsigned bits) { return size_t(1) << bits; }
 
 } // namespace
 
-// Fibonacci hashing: identifiers that count up and node addresses a fixed step apart spread over
-// all buckets, and the top bits chosen are the well-mixed ones.
-size_t DeviceInventory::bucketIndex(uint64_t key) const noexcept {
-    return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bucketBits_));
-}
-
+// Identifiers are mostly handed out in sequence and looked up in the order they were listed, so
+// neighbouring identifiers keep to neighbouring buckets; the higher bits are folded in so that
+// identifiers that differ only there spread too.
 DeviceInventory::Bucket &DeviceInventory::bucketOf(uint32_t identifier) const noexcept {
-    return buckets_[bucketIndex(identifier)];
+    const size_t folded = size_t(identifier ^ (identifier >> bucketBits_));
+    return buckets_[folded & (bucketCount(bucketBits_) - 1)];
 }
 
+// Fibonacci hashing: node addresses a fixed step apart spread over all buckets, and the top bits
+// taken are the well-mixed ones.
 DeviceInventory::Bucket &DeviceInventory::bucketOf(iDeviceNode *node) const noexcept {
-    return buckets_[bucketIndex(reinterpret_cast<uintptr_t>(node))];
+    const uint64_t address = reinterpret_cast<uintptr_t>(node);
+    return buckets_[size_t((address * 0x9E3779B97F4A7C15ull) >> (64 - bucketBits_))];
 }
 
 // The entry is made before any index changes, so that nothing is listed when it fails.

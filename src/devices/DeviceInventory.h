@@ -68,7 +68,6 @@ private:
         Entry *byNode;
     };
 
-    size_t bucketIndex(uint64_t key) const noexcept;
     Bucket &bucketOf(uint32_t identifier) const noexcept;
     Bucket &bucketOf(iDeviceNode *node) const noexcept;
     void makeRoomForOneMore();

@@ -41,7 +41,8 @@ void DeviceInventory::append(iDeviceNode *node, uint32_t identifier) {
         throw;
     }
     Entry *entry = new (block) Entry{node, nullptr, nullptr, nullptr, nullptr, identifier};
-    chain(*entry);
+    pushOntoBuckets(*entry);
+    linkAsNewest(*entry);
     ++count_;
 }
 
@@ -57,28 +58,27 @@ void DeviceInventory::makeRoomForOneMore() {
     rehash(buckets, bits);
 }
 
-// Chains the entries again oldest first, so that each chain runs newest first once more.
+// Buckets the entries again oldest first, so that each chain runs newest first once more; the
+// insertion order stays as it is.
 void DeviceInventory::rehash(Bucket *buckets, unsigned bucketBits) noexcept {
     std::memset(static_cast<void *>(buckets), 0, bucketCount(bucketBits) * sizeof(Bucket));
     zu::com::runtimeFree(buckets_);
     buckets_ = buckets;
     bucketBits_ = bucketBits;
-    Entry *entry = oldest_;
-    oldest_ = newest_ = nullptr;
-    while (entry != nullptr) {
-        Entry *newer = entry->newer;
-        chain(*entry);
-        entry = newer;
-    }
+    for (Entry *entry = oldest_; entry != nullptr; entry = entry->newer)
+        pushOntoBuckets(*entry);
 }
 
-void DeviceInventory::chain(Entry &entry) noexcept {
+void DeviceInventory::pushOntoBuckets(Entry &entry) noexcept {
     Bucket &byIdentifier = bucketOf(entry.identifier);
     entry.nextByIdentifier = byIdentifier.byIdentifier;
     byIdentifier.byIdentifier = &entry;
     Bucket &byNode = bucketOf(entry.node);
     entry.nextByNode = byNode.byNode;
     byNode.byNode = &entry;
+}
+
+void DeviceInventory::linkAsNewest(Entry &entry) noexcept {
     entry.older = newest_;
     entry.newer = nullptr;
     (newest_ != nullptr ? newest_->newer : oldest_) = &entry;

@@ -72,7 +72,8 @@ private:
     Bucket &bucketOf(iDeviceNode *node) const noexcept;
     void makeRoomForOneMore();
     void rehash(Bucket *buckets, unsigned bucketBits) noexcept;
-    void chain(Entry &entry) noexcept;
+    void pushOntoBuckets(Entry &entry) noexcept;
+    void linkAsNewest(Entry &entry) noexcept;
     void unchainByIdentifier(Entry &entry) noexcept;
     void unlink(Entry &entry) noexcept;
     void releaseBuckets() noexcept;

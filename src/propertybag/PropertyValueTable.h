@@ -3,6 +3,7 @@
 // bag needs one block for its index instead of one per tag.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,6 +25,10 @@ public:
     using iterator = Entries::iterator;
     using const_iterator = Entries::const_iterator;
 
+    // A device's report holds about twenty tags: a first block with room for eight makes filling
+    // a bag cost three blocks for its index instead of six.
+    static constexpr size_t kFirstCapacity = 8;
+
     PropertyValueTable() = default;
     PropertyValueTable(const PropertyValueTable &) = delete;
     PropertyValueTable &operator=(const PropertyValueTable &) = delete;
@@ -43,6 +48,10 @@ public:
 
     // At the slot of tag; on failure (std::bad_alloc) value is freed and the table is unchanged.
     iterator insert(iterator slot, ULONG tag, OwnedValue value) {
+        if (entries_.capacity() == 0) { // then slot is the end, which reserving moves
+            entries_.reserve(kFirstCapacity);
+            slot = entries_.end();
+        }
         return entries_.emplace(slot, tag, std::move(value));
     }
     void erase(iterator slot) { entries_.erase(slot); }

@@ -1,6 +1,7 @@
 // A set of tags as a sorted array in one runtime-allocator block: the bag's change set.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include <winapi.h>
@@ -13,8 +14,13 @@ namespace zu::propertybag {
 
 class SortedTagSet {
 public:
+    // As for the bag's values: room for eight at first, then twice as much each time.
+    static constexpr size_t kFirstCapacity = 8;
+
     // Whether tag was new; std::bad_alloc leaves the set unchanged.
     bool insert(ULONG tag) {
+        if (tags_.capacity() == 0)
+            tags_.reserve(kFirstCapacity);
         const auto slot = slotOf(tag);
         if (slot != tags_.end() && *slot == tag)
             return false;

@@ -46,7 +46,8 @@ void MemoryPerListedDevice(benchmark::State &state) {
         expert->Stop();
         const double perDevice = listed != 0 ? double(heapAfter - heapBefore) / listed : 0.0;
         reportValueGoal(state, perDevice, kBytesPerDeviceTarget, listed == kDevices);
-        state.counters["runtime_bytes"] = listed != 0 ? double(runtimeAfter - runtimeBefore) / listed : 0.0;
+        const double runtimePerDevice = listed != 0 ? double(runtimeAfter - runtimeBefore) / listed : 0.0;
+        state.SetLabel("bytes, " + std::to_string(int(runtimePerDevice + 0.5)) + " of them in runtime blocks");
     }
 }
 

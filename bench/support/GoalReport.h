@@ -2,7 +2,7 @@
 //   ratio     the measured ratio (subject over floor, or large over small)
 //   value     or, for a goal that is no ratio (bytes and the like), the measured figure
 //   target    the most the ratio or value may be; a value without a target is only printed,
-//             with the benchmark's label as its unit
+//             with the benchmark's label as its unit (on a goal's line the label is a note)
 //   valid     1 when the subject did all its work (every record delivered and the like)
 //   subject_s, floor_s  the median samples behind the ratio, for the reader
 #pragma once

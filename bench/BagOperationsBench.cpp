@@ -1,5 +1,6 @@
 // Bag operations on a bag of 21 tags against std::map of std::variant under a std::mutex doing
-// the same work. Goal: at most 2 times the floor, operation by operation.
+// the same work. Goal: at most 1.5 times the floor, operation by operation; SetString at most 1.8,
+// since its floor reuses its buffer where the bag must make a new system string.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,7 +16,8 @@
 namespace bench {
 namespace {
 
-constexpr double kTarget = 2.0;
+constexpr double kTarget = 1.5;
+constexpr double kSetStringTarget = 1.8;
 constexpr int kRounds = 41;
 constexpr int kOperationsPerSample = 4000;
 
@@ -127,7 +129,7 @@ const Operation kClone{
         benchmark::DoNotOptimize(copy.get());
     }};
 
-void BagOperation(benchmark::State &state, const Operation &operation) {
+void BagOperation(benchmark::State &state, const Operation &operation, double target) {
     const BagContents report = deviceReport();
     auto bag = zu::com::CZUComPtr<IkxSysPropertyBag4>::attach(zu::propertybag::createBag());
     writeContents(*bag.get(), report);
@@ -149,18 +151,23 @@ void BagOperation(benchmark::State &state, const Operation &operation) {
                         operation.onMap(map, i);
                 });
             });
-        reportGoal(state, measured, kTarget);
+        reportGoal(state, measured, target);
     }
 }
 
 } // namespace
 
 [[maybe_unused]] const bool registered = [] {
-    const std::pair<const char *, const Operation *> operations[] = {
-        {"bag/SetULong", &kSetULong},   {"bag/GetULong", &kGetULong}, {"bag/SetString", &kSetString},
-        {"bag/GetString", &kGetString}, {"bag/EnumTags", &kEnumTags}, {"bag/Clone", &kClone}};
-    for (const auto &[name, operation] : operations)
-        asGoal(benchmark::RegisterBenchmark(name, BagOperation, *operation));
+    struct Goal {
+        const char *name;
+        const Operation *operation;
+        double target;
+    };
+    const Goal goals[] = {{"bag/SetULong", &kSetULong, kTarget},         {"bag/GetULong", &kGetULong, kTarget},
+                          {"bag/SetString", &kSetString, kSetStringTarget}, {"bag/GetString", &kGetString, kTarget},
+                          {"bag/EnumTags", &kEnumTags, kTarget},         {"bag/Clone", &kClone, kTarget}};
+    for (const Goal &goal : goals)
+        asGoal(benchmark::RegisterBenchmark(goal.name, BagOperation, *goal.operation, goal.target));
     return true;
 }();
 

@@ -1,5 +1,5 @@
-// GetItemProperties of the newest device with 10,000 devices present against the same with 100
-// present. Goal: at most 1.5: a look-up must not grow with the inventory.
+// GetItemProperties of the newest device with 100,000 devices present against the same with 100
+// present. Goal: at most 1.2: a look-up must not grow with the inventory.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,8 +15,8 @@
 namespace bench {
 namespace {
 
-constexpr double kTarget = 1.5;
-constexpr uint32_t kSmall = 100, kLarge = 10000;
+constexpr double kTarget = 1.2;
+constexpr uint32_t kSmall = 100, kLarge = 100000;
 constexpr int kRounds = 15;
 constexpr int kCallsPerSample = 20000;
 

@@ -1,6 +1,6 @@
 // 100,000 insertions with a sink advised, from the first insertion to the last delivery at a
 // counting sink, against a bare hand-off of the same records between two threads through a
-// queue guarded by the same lock and event. Goal: at most 3 times, and every record delivered.
+// queue guarded by the same lock and event. Goal: at most 2 times, and every record delivered.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,7 +22,7 @@
 namespace bench {
 namespace {
 
-constexpr double kTarget = 3.0;
+constexpr double kTarget = 2.0;
 constexpr uint32_t kInsertions = 100000;
 constexpr int kRounds = 7;
 constexpr std::chrono::seconds kDeliveryLimit{120};

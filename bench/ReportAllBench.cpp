@@ -1,7 +1,8 @@
 // ReportAllItems over N devices of the simulated runtime against its floor: the same bags, filled
 // by the bag setters with the same values and handed to the same collector, without the expert
-// and the inventory. Goals: per device at most 1.5 times the floor at every N, and
-// t(10,000) / t(1,000) at most 11.
+// and the inventory. Goals: per device at most 1.25 times the floor at 100 and 1,000 devices, 1.3
+// at 10,000 and 1.35 at 100,000; t(10,000) / t(1,000) and t(100,000) / t(10,000) each at most
+// 10.5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,8 +21,7 @@
 namespace bench {
 namespace {
 
-constexpr double kPerDeviceTarget = 1.5;
-constexpr double kScalingTarget = 11.0;
+constexpr double kScalingTarget = 10.5;
 constexpr uint32_t kDevicesPerSample = 20000; // small N repeats the report up to about this many
 
 // Keeps what each reported bag holds, for the floor to write again.
@@ -43,6 +43,13 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 };
+
+// The larger the tree, the more of each report goes to memory the caches no longer hold.
+double perDeviceTarget(uint32_t devices) {
+    if (devices <= 1000)
+        return 1.25;
+    return devices <= 10000 ? 1.3 : 1.35;
+}
 
 uint32_t repeatsFor(uint32_t devices) { return std::max<uint32_t>(1, kDevicesPerSample / devices); }
 
@@ -79,21 +86,22 @@ void ReportAllPerDevice(benchmark::State &state) {
     require(captured.bags.size() == devices, "not every device was reported");
 
     const uint32_t repeats = repeatsFor(devices);
-    const int rounds = devices >= 10000 ? 15 : 21;
+    const int rounds = devices >= 100000 ? 9 : devices >= 10000 ? 15 : 21;
     bool complete = true;
     for (auto _ : state) {
         const SideBySide measured = measureSideBySide(
             rounds, [&] { return reportAll(*expert.get(), devices, repeats, complete); },
             [&] { return fillDirectly(captured.bags, repeats); });
-        reportGoal(state, measured, kPerDeviceTarget, complete);
+        reportGoal(state, measured, perDeviceTarget(devices), complete);
     }
     state.counters["devices"] = devices;
 }
 
-// The two sizes alternate round by round in one tree: growing to 10,000 announces 9,000 more
-// devices to the same expert, shrinking announces their removal, both outside the timed part.
-void ReportAllScaling(benchmark::State &state) {
-    constexpr uint32_t kSmall = 1000, kLarge = 10000;
+// The two sizes alternate round by round in one tree: growing from 1,000 to 10,000 announces
+// 9,000 more devices to the same expert, shrinking announces their removal, both outside the
+// timed part.
+void ReportAllScaling(benchmark::State &state, uint32_t kSmall) {
+    const uint32_t kLarge = kSmall * 10;
     loadDevices(kSmall);
     StartedExpert expert;
     bool complete = true;
@@ -103,7 +111,7 @@ void ReportAllScaling(benchmark::State &state) {
     };
     for (auto _ : state) {
         const SideBySide measured =
-            measureSideBySide(9, [&] { return sampleAt(kLarge); }, [&] { return sampleAt(kSmall); });
+            measureSideBySide(kSmall >= 10000 ? 7 : 9, [&] { return sampleAt(kLarge); }, [&] { return sampleAt(kSmall); });
         reportGoal(state, measured, kScalingTarget, complete);
     }
 }
@@ -111,7 +119,10 @@ void ReportAllScaling(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(ReportAllPerDevice)->Apply([](benchmark::internal::Benchmark *b) { asGoal(b); })
-    ->Name("report_all/per_device")->Arg(100)->Arg(1000)->Arg(10000);
-BENCHMARK(ReportAllScaling)->Apply([](benchmark::internal::Benchmark *b) { asGoal(b); })->Name("report_all/scaling");
+    ->Name("report_all/per_device")->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK_CAPTURE(ReportAllScaling, 10000_over_1000, 1000u)->Apply([](benchmark::internal::Benchmark *b) { asGoal(b); })
+    ->Name("report_all/scaling/10000:1000");
+BENCHMARK_CAPTURE(ReportAllScaling, 100000_over_10000, 10000u)->Apply([](benchmark::internal::Benchmark *b) { asGoal(b); })
+    ->Name("report_all/scaling/100000:10000");
 
 } // namespace bench

@@ -1,6 +1,8 @@
 // How a benchmark hands its goal to bench/run: counters in Google Benchmark's output.
 //   ratio     the measured ratio (subject over floor, or large over small)
-//   target    the most the ratio may be
+//   value     or, for a goal that is no ratio (bytes and the like), the measured figure
+//   target    the most the ratio or value may be; a value without a target is only printed,
+//             with the benchmark's label as its unit (on a goal's line the label is a note)
 //   valid     1 when the subject did all its work (every record delivered and the like)
 //   subject_s, floor_s  the median samples behind the ratio, for the reader
 #pragma once
@@ -18,6 +20,17 @@ inline void reportGoal(benchmark::State &state, const SideBySide &measured, doub
     state.counters["valid"] = valid ? 1.0 : 0.0;
     state.counters["subject_s"] = measured.subjectSeconds;
     state.counters["floor_s"] = measured.floorSeconds;
+}
+
+inline void reportValueGoal(benchmark::State &state, double value, double target, bool valid = true) {
+    state.counters["value"] = value;
+    state.counters["target"] = target;
+    state.counters["valid"] = valid ? 1.0 : 0.0;
+}
+
+inline void reportValue(benchmark::State &state, double value, const char *unit) {
+    state.counters["value"] = value;
+    state.SetLabel(unit);
 }
 
 // Every goal benchmark does its own rounds inside one iteration and reports the subject's

@@ -85,6 +85,9 @@ VORN_SIM_API void vornSimFailAllocations(uint32_t after, uint32_t count);
 /* Blocks from _memNewUsingCRT not yet returned with _memDelete. */
 VORN_SIM_API uint32_t vornSimLiveBlocks(void);
 
+/* Bytes asked for by those blocks (a zero-sized request counts 0). */
+VORN_SIM_API uint32_t vornSimLiveBytes(void);
+
 /* While on, observer registration fails with a negative status and registers nothing. */
 VORN_SIM_API void vornSimRefuseObservers(int refuse);
 

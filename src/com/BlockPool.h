@@ -1,7 +1,7 @@
-// Equal-sized blocks carved from larger runtime blocks, for node containers that make and drop
-// one node at a time on a hot path: a node then costs a pointer swap instead of a trip through
-// the runtime allocator. Every slab goes back to the runtime as soon as the last block is given
-// back, so an emptied container holds no memory. Not thread-safe: the container's lock guards it.
+// Equal-sized blocks carved from larger runtime blocks, for structures that make and drop one
+// small record at a time on a hot path: a record then costs a pointer swap instead of a trip
+// through the runtime allocator. Every slab goes back to the runtime as soon as the last block is
+// given back, so an emptied structure holds no memory. Not thread-safe: the owner's lock guards it.
 #pragma once
 
 #include <cstddef>

@@ -1,20 +1,17 @@
-// The device nodes the expert reports, oldest insertion first, with an index by identifier so
-// that look-up and listing stay linear in the number of devices. Nodes belong to the runtime:
-// the inventory neither adds nor drops references on them.
+// The device nodes the expert reports, oldest insertion first, with look-up by identifier and by
+// node in constant time, so that look-up and listing stay linear in the number of devices. Nodes
+// belong to the runtime: the inventory neither adds nor drops references on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
 #include "brindle/CzuCS.h"
 #include "com/BlockPool.h"
 #include "com/EnumContainers.h"
-#include "com/PoolAllocator.h"
 #include "com/RuntimeAllocator.h"
-#include "tsq/StringBase.h"
 #include <winapi.h>
 
 class iDeviceNode;
@@ -28,17 +25,20 @@ public:
     DeviceInventory() = default; // throws std::bad_alloc when the lock cannot be made
     DeviceInventory(const DeviceInventory &) = delete;
     DeviceInventory &operator=(const DeviceInventory &) = delete;
+    ~DeviceInventory() { clear(); }
 
-    // Guards everything below except listItemNames, which takes it itself. Take it with
-    // Brindle::CzuLock; it is re-entrant.
+    // Guards everything below except listItemNames and listIdentifiers, which take it themselves.
+    // Take it with Brindle::CzuLock; it is re-entrant.
     Brindle::CzuCS &lock() { return lock_; }
 
     // Caller holds the lock. Appends even a node already listed. Throws std::bad_alloc, and then
     // the node is not listed.
     void append(iDeviceNode *node, uint32_t identifier);
     // Caller holds the lock. Drops every entry of this node object; returns the identifier it was
-    // listed under, or nothing when it was not listed.
+    // listed under (the oldest entry's), or nothing when it was not listed.
     std::optional<uint32_t> removeAll(iDeviceNode *node);
+    // Caller holds the lock. Drops every entry and gives back all memory; allocates nothing.
+    void clear() noexcept;
     // Caller holds the lock. The oldest listed node with the identifier the name reads as.
     iDeviceNode *findDevice(const char *itemName) const;
     // Caller holds the lock. The oldest listed node with this identifier.
@@ -52,31 +52,39 @@ public:
     HRESULT listIdentifiers(IdentifierList &identifiers);
 
 private:
-    // An entry lives in the identifier index and is chained into insertion order from there, so
-    // that it takes one node; the node index takes the other.
+    // One block per listed node: chained into insertion order, and into one bucket chain by
+    // identifier and one by node. Bucket chains run newest first.
     struct Entry {
         iDeviceNode *node;
-        uint32_t identifier;
         Entry *older;
         Entry *newer;
+        Entry *nextByIdentifier;
+        Entry *nextByNode;
+        uint32_t identifier;
     };
-    // Each index takes its nodes from a pool of its own: an insertion then makes no runtime
-    // block of its own, and notifications arrive in bursts of thousands when the tree is scanned.
-    template <class Key, class Value>
-    using Index = std::multimap<Key, Value, std::less<Key>, zu::com::PoolAllocator<std::pair<const Key, Value>>>;
-    // Equal keys keep their insertion order, so the first of a range is the oldest entry.
-    using ByIdentifier = Index<uint32_t, Entry>;
-    using Position = ByIdentifier::iterator;
-    using ByNode = Index<iDeviceNode *, Position>;
+    // The heads of the two chains that hash to the same bucket.
+    struct Bucket {
+        Entry *byIdentifier;
+        Entry *byNode;
+    };
 
-    void link(Entry &entry) noexcept;
+    Bucket &bucketOf(uint32_t identifier) const noexcept;
+    Bucket &bucketOf(iDeviceNode *node) const noexcept;
+    void makeRoomForOneMore();
+    void rehash(Bucket *buckets, unsigned bucketBits) noexcept;
+    void pushOntoBuckets(Entry &entry) noexcept;
+    void linkAsNewest(Entry &entry) noexcept;
+    void unchainByIdentifier(Entry &entry) noexcept;
     void unlink(Entry &entry) noexcept;
+    void releaseBuckets() noexcept;
 
     Brindle::CzuCS lock_;
-    zu::com::BlockPool identifierIndexNodes_;
-    zu::com::BlockPool nodeIndexNodes_;
-    ByIdentifier byIdentifier_{std::less<uint32_t>(), ByIdentifier::allocator_type(identifierIndexNodes_)};
-    ByNode byNode_{std::less<iDeviceNode *>(), ByNode::allocator_type(nodeIndexNodes_)};
+    // Entries come in slabs: an insertion then makes no runtime block of its own, and
+    // notifications arrive in bursts of thousands when the tree is scanned.
+    zu::com::BlockPool entryBlocks_;
+    Bucket *buckets_ = nullptr;
+    unsigned bucketBits_ = 0; // 2^bucketBits_ buckets once there are any
+    size_t count_ = 0;
     Entry *oldest_ = nullptr;
     Entry *newest_ = nullptr;
 };

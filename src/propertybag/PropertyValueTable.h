@@ -3,7 +3,7 @@
 // bag needs one block for its index instead of one per tag.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,6 +12,7 @@
 
 #include "com/RuntimeAllocator.h"
 #include "propertybag/CkxPropertyValue.h"
+#include "propertybag/TagSlot.h"
 
 namespace zu::propertybag {
 
@@ -24,6 +25,10 @@ public:
     using iterator = Entries::iterator;
     using const_iterator = Entries::const_iterator;
 
+    // A device's report holds about twenty tags: a first block with room for eight makes filling
+    // a bag cost three blocks for its index instead of six.
+    static constexpr size_t kFirstCapacity = 8;
+
     PropertyValueTable() = default;
     PropertyValueTable(const PropertyValueTable &) = delete;
     PropertyValueTable &operator=(const PropertyValueTable &) = delete;
@@ -31,8 +36,7 @@ public:
 
     // The first entry whose tag is not below tag: where tag is, or where it would go.
     iterator slotOf(ULONG tag) {
-        return std::lower_bound(entries_.begin(), entries_.end(), tag,
-                                [](const Entry &entry, ULONG wanted) { return entry.first < wanted; });
+        return tagSlot(entries_.begin(), entries_.end(), tag, [](const Entry &entry) { return entry.first; });
     }
     bool isAt(const_iterator slot, ULONG tag) const { return slot != entries_.end() && slot->first == tag; }
 
@@ -44,6 +48,10 @@ public:
 
     // At the slot of tag; on failure (std::bad_alloc) value is freed and the table is unchanged.
     iterator insert(iterator slot, ULONG tag, OwnedValue value) {
+        if (entries_.capacity() == 0) { // then slot is the end, which reserving moves
+            entries_.reserve(kFirstCapacity);
+            slot = entries_.end();
+        }
         return entries_.emplace(slot, tag, std::move(value));
     }
     void erase(iterator slot) { entries_.erase(slot); }

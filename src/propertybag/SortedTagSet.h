@@ -1,20 +1,26 @@
 // A set of tags as a sorted array in one runtime-allocator block: the bag's change set.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include <winapi.h>
 
 #include "com/EnumContainers.h"
 #include "com/RuntimeAllocator.h"
+#include "propertybag/TagSlot.h"
 
 namespace zu::propertybag {
 
 class SortedTagSet {
 public:
+    // As for the bag's values: room for eight at first, then twice as much each time.
+    static constexpr size_t kFirstCapacity = 8;
+
     // Whether tag was new; std::bad_alloc leaves the set unchanged.
     bool insert(ULONG tag) {
+        if (tags_.capacity() == 0)
+            tags_.reserve(kFirstCapacity);
         const auto slot = slotOf(tag);
         if (slot != tags_.end() && *slot == tag)
             return false;
@@ -41,7 +47,9 @@ public:
 
 private:
     using Tags = std::vector<ULONG, zu::com::RuntimeAllocator<ULONG>>;
-    Tags::iterator slotOf(ULONG tag) { return std::lower_bound(tags_.begin(), tags_.end(), tag); }
+    Tags::iterator slotOf(ULONG tag) {
+        return tagSlot(tags_.begin(), tags_.end(), tag, [](ULONG held) { return held; });
+    }
 
     Tags tags_;
 };

@@ -1,8 +1,7 @@
-// The node pool: distinct aligned blocks, reuse, slabs returned with the last block, a failed
-// slab leaving the pool as it was, and the allocator routing other sizes to the runtime.
+// The block pool: distinct aligned blocks, reuse, slabs returned with the last block, and a
+// failed slab leaving the pool as it was.
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <new>
 #include <set>
 #include <vector>
@@ -10,11 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "com/BlockPool.h"
-#include "com/PoolAllocator.h"
 #include "vornSim.h"
 
 using zu::com::BlockPool;
-using zu::com::PoolAllocator;
 
 namespace {
 
@@ -86,28 +83,6 @@ TEST_F(BlockPoolTest, OnlyTheFirstSizeIsServed) {
     EXPECT_FALSE(pool.serves(200));
     pool.give(block);
     EXPECT_FALSE(pool.serves(200)) << "the size stays fixed once the pool is empty again";
-}
-
-TEST_F(BlockPoolTest, AMapTakesItsNodesFromThePoolAndOtherSizesFromTheRuntime) {
-    BlockPool pool;
-    {
-        using Allocator = PoolAllocator<std::pair<const uint32_t, uint32_t>>;
-        std::multimap<uint32_t, uint32_t, std::less<uint32_t>, Allocator> map{std::less<uint32_t>(), Allocator(pool)};
-        for (uint32_t i = 0; i < 100; ++i)
-            map.emplace(i % 10, i);
-        EXPECT_EQ(pool.blocksInUse(), 100u);
-        EXPECT_EQ(runtimeBlocks(), 2u) << "100 nodes fit two slabs";
-        EXPECT_EQ(map.count(3), 10u);
-
-        PoolAllocator<uint64_t> arrays(pool);
-        uint64_t *array = arrays.allocate(50);
-        EXPECT_EQ(pool.blocksInUse(), 100u) << "an array is not a node";
-        EXPECT_EQ(runtimeBlocks(), 3u);
-        arrays.deallocate(array, 50);
-        EXPECT_EQ(runtimeBlocks(), 2u);
-    }
-    EXPECT_EQ(pool.blocksInUse(), 0u);
-    EXPECT_EQ(runtimeBlocks(), 0u);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // The inventory's list and index: insertion order, look-up, duplicates and removal by identity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "FakeDeviceNode.h"
 #include "WideText.h"
 #include "brindle/CzuLock.h"
@@ -136,6 +140,69 @@ TEST_F(DeviceInventoryTest, AnEmptiedInventoryHoldsNoRuntimeMemory) {
     for (FakeDeviceNode &node : nodes)
         EXPECT_TRUE(inventory.removeAll(&node).has_value());
     EXPECT_EQ(vornSimLiveBlocks(), emptyInventoryBlocks);
+}
+
+// Thousands of entries through every growth of the index, with shared identifiers, nodes listed
+// twice and removals in between, checked against a plain list of what should be listed.
+TEST_F(DeviceInventoryTest, AgreesWithAPlainListThroughGrowthAndRemoval) {
+    struct Listed {
+        FakeDeviceNode *node;
+        uint32_t identifier;
+    };
+    std::vector<FakeDeviceNode> nodes;
+    nodes.reserve(3000);
+    for (uint32_t i = 0; i < 3000; ++i)
+        nodes.push_back(nodeWithIdentifier(i % 1100)); // three nodes share most identifiers
+    DeviceInventory inventory;
+    std::vector<Listed> expected;
+    uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    for (uint32_t step = 0; step < 6000; ++step) {
+        FakeDeviceNode &node = nodes[(next() >> 8) % nodes.size()];
+        const uint32_t identifier = node.numberAttribute(0, nullptr);
+        if (step % 3 != 2) {
+            inventory.append(&node, identifier);
+            expected.push_back({&node, identifier});
+            continue;
+        }
+        const bool listed = std::any_of(expected.begin(), expected.end(), [&](const Listed &e) { return e.node == &node; });
+        Brindle::CzuLock guard(inventory.lock());
+        EXPECT_EQ(inventory.removeAll(&node), listed ? std::optional<uint32_t>(identifier) : std::nullopt);
+        expected.erase(std::remove_if(expected.begin(), expected.end(), [&](const Listed &e) { return e.node == &node; }),
+                       expected.end());
+    }
+    ASSERT_GT(expected.size(), 1000u);
+    zu::devices::IdentifierList identifiers;
+    ASSERT_EQ(inventory.listIdentifiers(identifiers), S_OK);
+    std::vector<uint32_t> expectedIdentifiers;
+    for (const Listed &e : expected)
+        expectedIdentifiers.push_back(e.identifier);
+    EXPECT_EQ(std::vector<uint32_t>(identifiers.begin(), identifiers.end()), expectedIdentifiers);
+    Brindle::CzuLock guard(inventory.lock());
+    for (uint32_t identifier = 0; identifier < 1100; ++identifier) {
+        const auto oldest = std::find_if(expected.begin(), expected.end(),
+                                         [&](const Listed &e) { return e.identifier == identifier; });
+        EXPECT_EQ(inventory.findDevice(identifier), oldest != expected.end() ? oldest->node : nullptr) << identifier;
+    }
+}
+
+TEST_F(DeviceInventoryTest, ClearEmptiesWithoutAllocatingAndLeavesItUsable) {
+    DeviceInventory inventory;
+    const uint32_t emptyInventoryBlocks = vornSimLiveBlocks();
+    for (uint32_t i = 0; i < 100; ++i)
+        inventory.append(i % 2 ? &a_ : &b_, i % 2 ? 0x1A2B : 0x00FF);
+    Brindle::CzuLock guard(inventory.lock());
+    vornSimFailAllocations(0, 0xFFFFFFFF);
+    inventory.clear();
+    vornSimFailAllocations(0, 0);
+    EXPECT_EQ(vornSimLiveBlocks(), emptyInventoryBlocks);
+    EXPECT_TRUE(namesOf(inventory).empty());
+    EXPECT_EQ(inventory.findDevice(0x1A2B), nullptr);
+    EXPECT_EQ(inventory.removeAll(&a_), std::nullopt);
+    inventory.clear(); // an empty one too
+    inventory.append(&a_, 0x1A2B);
+    EXPECT_EQ(namesOf(inventory), std::vector<std::u16string>{u"00001a2b"});
+    EXPECT_EQ(inventory.findDevice(0x1A2B), &a_);
 }
 
 TEST_F(DeviceInventoryTest, ListingOutOfMemoryKeepsTheNamesSoFar) {

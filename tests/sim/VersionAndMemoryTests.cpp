@@ -67,6 +67,23 @@ TEST_F(SimTest, LiveBlocksCountWhatIsNotYetFreedAndBlocksAreAligned) {
     EXPECT_EQ(vornSimLiveBlocks(), before);
 }
 
+TEST_F(SimTest, LiveBytesCountWhatWasAskedForUntilFreed) {
+    const uint32_t before = vornSimLiveBytes();
+    void *a = _memNewUsingCRT(24, 0, nullptr);
+    void *b = _memNewUsingCRT(1000, 0, nullptr);
+    void *empty = _memNewUsingCRT(0, 0, nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(vornSimLiveBytes(), before + 1024);
+    std::memset(b, 0xA5, 1000); // the whole block is usable
+    _memDelete(b);
+    EXPECT_EQ(vornSimLiveBytes(), before + 24);
+    _memDelete(empty);
+    _memDelete(a);
+    EXPECT_EQ(vornSimLiveBytes(), before);
+}
+
 // Which of ten allocations fail under each plan.
 TEST_F(SimTest, InjectedFailuresHitExactlyThePlannedAllocations) {
     struct Case { uint32_t after, count; const char *pattern; };

@@ -69,6 +69,8 @@ void vornSimFailAllocations(uint32_t after, uint32_t count) { vornsim::failAlloc
 
 uint32_t vornSimLiveBlocks(void) { return vornsim::liveBlocks(); }
 
+uint32_t vornSimLiveBytes(void) { return vornsim::liveBytes(); }
+
 void vornSimRefuseObservers(int refuse) { Runtime::instance().tree().refuseObservers(refuse != 0); }
 
 void vornSimRefuseThreads(int refuse) { Runtime::instance().refuseThreads(refuse != 0); }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -13,6 +14,13 @@ namespace vornsim {
 namespace {
 
 std::atomic<uint32_t> live{0};
+std::atomic<uint32_t> liveSize{0};
+
+// Each block is preceded by its size, so that a release knows how many bytes go; the header
+// keeps the block at the alignment the allocator gives.
+struct alignas(16) BlockHeader {
+    size_t size;
+};
 
 // Injection is rare; a flag keeps the common path free of the lock.
 class FailurePlan {
@@ -75,20 +83,29 @@ FailurePlan &failurePlan() {
 void *allocateBlock(size_t size) {
     if (failurePlan().nextFails())
         return nullptr;
-    void *block = alignedForAnyObject(size != 0 ? size : 1);
-    if (block != nullptr)
-        live.fetch_add(1, std::memory_order_relaxed);
-    return block;
+    if (size > SIZE_MAX - sizeof(BlockHeader))
+        return nullptr;
+    auto *header = static_cast<BlockHeader *>(alignedForAnyObject(sizeof(BlockHeader) + size));
+    if (header == nullptr)
+        return nullptr;
+    header->size = size;
+    live.fetch_add(1, std::memory_order_relaxed);
+    liveSize.fetch_add(uint32_t(size), std::memory_order_relaxed);
+    return header + 1;
 }
 
 void releaseBlock(void *block) {
     if (block == nullptr)
         return;
-    freeAligned(block);
+    BlockHeader *header = static_cast<BlockHeader *>(block) - 1;
+    liveSize.fetch_sub(uint32_t(header->size), std::memory_order_relaxed);
     live.fetch_sub(1, std::memory_order_relaxed);
+    freeAligned(header);
 }
 
 uint32_t liveBlocks() { return live.load(std::memory_order_relaxed); }
+
+uint32_t liveBytes() { return liveSize.load(std::memory_order_relaxed); }
 
 void failAllocations(uint32_t after, uint32_t count) { failurePlan().set(after, count); }
 

@@ -2,6 +2,7 @@
 
 #include "runtime/RuntimeExports.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>

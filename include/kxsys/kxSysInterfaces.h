@@ -2,8 +2,10 @@
  * The component interfaces between the host framework and an expert, with their identifiers.
  * Slot order is the contract: every interface starts with the three IUnknown slots.
  *
- * C hosts: define KXSYS_DEFINE_GUIDS in exactly one translation unit before including this
- * header, so that the identifiers get their storage there; call through `p->lpVtbl->Slot(p, ...)`.
+ * The identifiers are declared with C linkage in every translation unit, C or C++ alike. Exactly
+ * one translation unit of a host, in either language, defines KXSYS_DEFINE_GUIDS before it
+ * includes the first kxsys header, and the identifiers get their storage there. C hosts call
+ * through `p->lpVtbl->Slot(p, ...)`.
  */
 #ifndef KXSYS_INTERFACES_H
 #define KXSYS_INTERFACES_H
@@ -11,13 +13,23 @@
 #include "kxsys/kxSysTypes.h"
 
 #ifdef __cplusplus
+#define KXSYS_GUID_LINKAGE extern "C"
+#else
+#define KXSYS_GUID_LINKAGE extern
+#endif
+
+#ifdef KXSYS_DEFINE_GUIDS
+/* In C a file-scope const object has external linkage already; in C++ the linkage specification
+ * gives it that. */
+#ifdef __cplusplus
 #define KXSYS_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
-    inline constexpr IID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
-#elif defined(KXSYS_DEFINE_GUIDS)
+    extern "C" const IID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+#else
 #define KXSYS_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
     const IID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+#endif
 #else
-#define KXSYS_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) extern const IID name
+#define KXSYS_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) KXSYS_GUID_LINKAGE const IID name
 #endif
 
 /* {9C257614-172D-4D5D-81BB-3D4F72BD30A4} */

@@ -1,11 +1,20 @@
 /*
  * Values shared by the host framework and its experts: status codes, value type codes, the
  * property tags reported for a device, and the calendar and timestamp records. C and C++.
+ *
+ * On Windows these headers need only the system's own headers. Elsewhere the Win32 types come
+ * from the project's stand-in header <winapi.h>: put the folder that holds it (winapi/include)
+ * on the include path.
  */
 #ifndef KXSYS_TYPES_H
 #define KXSYS_TYPES_H
 
+#ifdef _WIN32
+#include <windows.h>
+#include <objbase.h>
+#else
 #include <winapi.h>
+#endif
 
 #include <stdint.h>
 

@@ -1,13 +1,11 @@
 #include "runtime/RuntimeLibrary.h"
 
+#include "runtime/RuntimeLibrarySearch.h"
+
 #include <winapi.h>
 
 namespace zu::runtime {
 namespace {
-
-HMODULE loadRuntimeLibrary() {
-    return LoadLibraryExA(kRuntimeLibraryName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-}
 
 template <class Fn> bool lookUp(HMODULE library, const char *name, Fn *&slot) {
     slot = reinterpret_cast<Fn *>(reinterpret_cast<void *>(GetProcAddress(library, name)));

@@ -1,5 +1,5 @@
-// Binding to the runtime library: found by name in the safe search order (never the current
-// directory or PATH), every entry point looked up once. A library that loads but lacks an entry
+// Binding to the runtime library: found in the order of RuntimeLibrarySearch.h (never in the
+// current directory), every entry point looked up once. A library that loads but lacks an entry
 // point counts as missing.
 #pragma once
 

@@ -12,7 +12,7 @@ using simtest::TextBuffer;
 // Inserts one device and hands out its node, valid while the device is present.
 class DeviceNodeTest : public SimTest {
 protected:
-    iDeviceNode *insert(const std::string &json) {
+    vorn::DeviceNode *insert(const std::string &json) {
         const uint32_t handle = vornSimInsertDevice(json.c_str());
         EXPECT_NE(handle, 0u) << json;
         vornSimWaitIdle();
@@ -25,20 +25,20 @@ protected:
 };
 
 TEST_F(DeviceNodeTest, CodesAndValuesAnswerTheirAttributesAndZeroWhenAbsent) {
-    iDeviceNode *node = insert(R"({"codes": {"1": " pci", "3": "none", "31": "last", "32": "high"},
+    vorn::DeviceNode *node = insert(R"({"codes": {"1": " pci", "3": "none", "31": "last", "32": "high"},
                                    "values": {"0": "0x00001a2b", "2": 28785, "21": "0xFFFFFFFF",
                                               "31": 31, "32": 32, "4000000000": 9}})");
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->kindAttribute(1, nullptr), fourCC(" pci"));
-    EXPECT_EQ(node->kindAttribute(3, nullptr), fourCC("none"));
+    EXPECT_EQ(node->kindAttribute(1, nullptr), vorn::fourCC(" pci"));
+    EXPECT_EQ(node->kindAttribute(3, nullptr), vorn::fourCC("none"));
     EXPECT_EQ(node->kindAttribute(2, nullptr), 0u);
     EXPECT_EQ(node->numberAttribute(0, nullptr), 0x1a2bu);
     EXPECT_EQ(node->numberAttribute(2, nullptr), 28785u);
     EXPECT_EQ(node->numberAttribute(21, nullptr), 0xFFFFFFFFu);
     EXPECT_EQ(node->numberAttribute(19, nullptr), 0u);
     // Small and large attribute numbers alike, on both sides of any internal table's end.
-    EXPECT_EQ(node->kindAttribute(31, nullptr), fourCC("last"));
-    EXPECT_EQ(node->kindAttribute(32, nullptr), fourCC("high"));
+    EXPECT_EQ(node->kindAttribute(31, nullptr), vorn::fourCC("last"));
+    EXPECT_EQ(node->kindAttribute(32, nullptr), vorn::fourCC("high"));
     EXPECT_EQ(node->kindAttribute(33, nullptr), 0u);
     EXPECT_EQ(node->numberAttribute(31, nullptr), 31u);
     EXPECT_EQ(node->numberAttribute(32, nullptr), 32u);
@@ -47,7 +47,7 @@ TEST_F(DeviceNodeTest, CodesAndValuesAnswerTheirAttributesAndZeroWhenAbsent) {
 }
 
 TEST_F(DeviceNodeTest, TextsArriveInWindows1252AndUnknownAsFourQuestionMarks) {
-    iDeviceNode *node = insert(R"({"texts": {"6": "", "7": "M\u00fcller \u20ac", "1": "\u65e5x", "31": "a", "32": "b"}})");
+    vorn::DeviceNode *node = insert(R"({"texts": {"6": "", "7": "M\u00fcller \u20ac", "1": "\u65e5x", "31": "a", "32": "b"}})");
     ASSERT_NE(node, nullptr);
     struct Case { uint32_t attribute; std::string text; };
     const Case cases[] = {
@@ -70,7 +70,7 @@ TEST_F(DeviceNodeTest, TextsArriveInWindows1252AndUnknownAsFourQuestionMarks) {
 
 TEST_F(DeviceNodeTest, TextBufferGrowsToTheNextMultipleOf32ThatFits) {
     const std::string exact31(31, 'a'), grows64(40, 'b'), grows96(70, 'c');
-    iDeviceNode *node = insert(R"({"texts": {"1": ")" + exact31 + R"(", "2": ")" + grows64 + R"(", "3": ")" +
+    vorn::DeviceNode *node = insert(R"({"texts": {"1": ")" + exact31 + R"(", "2": ")" + grows64 + R"(", "3": ")" +
                                grows96 + R"("}})");
     ASSERT_NE(node, nullptr);
     const uint32_t liveBefore = vornSimLiveBlocks();
@@ -89,7 +89,7 @@ TEST_F(DeviceNodeTest, TextBufferGrowsToTheNextMultipleOf32ThatFits) {
 
 TEST_F(DeviceNodeTest, FailedGrowthFlagsTheBufferAndKeepsTheLongestPrefix) {
     const std::string longText(50, 'z');
-    iDeviceNode *node = insert(R"({"texts": {"7": ")" + longText + R"("}})");
+    vorn::DeviceNode *node = insert(R"({"texts": {"7": ")" + longText + R"("}})");
     ASSERT_NE(node, nullptr);
     TextBuffer text;
     char *original = text.buffer.data;
@@ -106,30 +106,30 @@ TEST_F(DeviceNodeTest, FailedGrowthFlagsTheBufferAndKeepsTheLongestPrefix) {
 }
 
 TEST_F(DeviceNodeTest, GuidBlockHoldsTheIdentifierInMemoryLayoutAtByte8) {
-    iDeviceNode *node = insert(R"({"guid": "{01234567-89AB-CDEF-0123-456789ABCDEF}"})");
+    vorn::DeviceNode *node = insert(R"({"guid": "{01234567-89AB-CDEF-0123-456789ABCDEF}"})");
     ASSERT_NE(node, nullptr);
     const uint32_t liveBefore = vornSimLiveBlocks();
-    auto *block = static_cast<uint8_t *>(node->dataBlock(kNodeGuidBlock, nullptr));
+    auto *block = static_cast<uint8_t *>(node->dataBlock(vorn::kGuidBlockCode, nullptr));
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(vornSimLiveBlocks(), liveBefore + 1) << "the block must come from the runtime allocator";
     const uint8_t expected[16] = {0x67, 0x45, 0x23, 0x01, 0xAB, 0x89, 0xEF, 0xCD,
                                   0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-    EXPECT_EQ(std::memcmp(block + kNodeGuidOffset, expected, 16), 0);
+    EXPECT_EQ(std::memcmp(block + vorn::kGuidBlockOffset, expected, 16), 0);
     _memDelete(block);
 
     EXPECT_EQ(node->dataBlock(0x4945, nullptr), nullptr) << "another block code";
     vornSimFailAllocations(0, 1);
     int32_t status = 0;
-    EXPECT_EQ(node->dataBlock(kNodeGuidBlock, &status), nullptr);
+    EXPECT_EQ(node->dataBlock(vorn::kGuidBlockCode, &status), nullptr);
     vornSimFailAllocations(0, 0);
     EXPECT_LT(status, 0);
     EXPECT_EQ(vornSimLiveBlocks(), liveBefore);
 }
 
 TEST_F(DeviceNodeTest, NodeWithoutGuidHasNoBlock) {
-    iDeviceNode *node = insert(simtest::deviceJson(7));
+    vorn::DeviceNode *node = insert(simtest::deviceJson(7));
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->dataBlock(kNodeGuidBlock, nullptr), nullptr);
+    EXPECT_EQ(node->dataBlock(vorn::kGuidBlockCode, nullptr), nullptr);
 }
 
 } // namespace

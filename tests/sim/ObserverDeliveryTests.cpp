@@ -35,7 +35,7 @@ TEST_F(SimTest, PresentDevicesAreAnnouncedToNewInsertionObserversBeforeRegistrat
 TEST_F(SimTest, AnObserverRegisteredWhileChangesAreQueuedHearsOfEachDeviceOnce) {
     RecordingObserver first, late, removed;
     ObserverList lateList(&late, &removed);
-    first.onNotify = [&](iDeviceNode *) {
+    first.onNotify = [&](vorn::DeviceNode *) {
         if (first.count() != 1)
             return;
         vornSimInsertDevice(deviceJson(2).c_str());
@@ -95,7 +95,7 @@ TEST_F(SimTest, ChangesFromManyThreadsAreEachDeliveredOnce) {
 TEST_F(SimTest, NoCallAfterUnregisterEvenWhileADeliveryIsInProgress) {
     RecordingObserver inserted, removed;
     std::atomic<bool> entered{false}, release{false};
-    inserted.onNotify = [&](iDeviceNode *) {
+    inserted.onNotify = [&](vorn::DeviceNode *) {
         entered = true;
         waitUntil([&] { return release.load(); });
     };
@@ -125,7 +125,7 @@ TEST_F(SimTest, NoCallAfterUnregisterEvenWhileADeliveryIsInProgress) {
 TEST_F(SimTest, AnObserverMayUnregisterFromWithinItsNotification) {
     RecordingObserver inserted, removed;
     ObserverList list(&inserted, &removed);
-    inserted.onNotify = [&](iDeviceNode *) { vornGetDeviceTree()->unregisterObservers(list.list(), nullptr); };
+    inserted.onNotify = [&](vorn::DeviceNode *) { vornGetDeviceTree()->unregisterObservers(list.list(), nullptr); };
     int32_t status = 0;
     vornGetDeviceTree()->registerObservers(list.list(), &status);
     ASSERT_EQ(status, 0);
@@ -160,16 +160,16 @@ TEST_F(SimTest, MalformedRegistrationListsAreRefusedSafely) {
     int32_t status = 0;
     vornGetDeviceTree()->registerObservers(nullptr, &status);
     EXPECT_LT(status, 0);
-    tRegistrationList noArray{0, 2, 2, nullptr};
+    vorn::RegistrationList noArray{0, 2, 2, nullptr};
     status = 0;
     vornGetDeviceTree()->registerObservers(&noArray, &status);
     EXPECT_LT(status, 0);
     vornGetDeviceTree()->unregisterObservers(nullptr, nullptr);
 
     RecordingObserver observer;
-    tObserverRegistration unknownKind{7, 1, 0, 0xFFFFFFFFu, &observer};
-    tObserverRegistration *entries[] = {nullptr, &unknownKind};
-    tRegistrationList skipped{0, 2, 2, entries};
+    vorn::RegistrationRecord unknownKind{7, 1, 0, 0xFFFFFFFFu, &observer};
+    vorn::RegistrationRecord *entries[] = {nullptr, &unknownKind};
+    vorn::RegistrationList skipped{0, 2, 2, entries};
     status = 0;
     vornGetDeviceTree()->registerObservers(&skipped, &status);
     EXPECT_EQ(status, 0);

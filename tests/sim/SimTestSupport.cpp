@@ -1,7 +1,5 @@
 #include "SimTestSupport.h"
 
-#include "runtime/iThread.h"
-
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -16,10 +14,6 @@
 #include <unistd.h>
 #endif
 
-// What the module's runtime binding does for the base of its thread body.
-void *iThread::scalarDeletingDestructor(uint32_t) { return this; }
-iThread::~iThread() { vornThreadBaseDestruct(this); }
-
 namespace simtest {
 
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit) {
@@ -32,7 +26,15 @@ bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
     return true;
 }
 
-void RecordingObserver::notify(iDeviceNode *node) {
+const vorn::ObserverTable RecordingObserver::table_ = {&RecordingObserver::notifyThunk};
+
+RecordingObserver::RecordingObserver() : vorn::Observer{&table_} {}
+
+void VORN_MEMBER_CALL RecordingObserver::notifyThunk(vorn::Observer *self, vorn::DeviceNode *node) {
+    static_cast<RecordingObserver *>(self)->record(node);
+}
+
+void RecordingObserver::record(vorn::DeviceNode *node) {
     const uint32_t id = node->numberAttribute(0, nullptr);
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -54,12 +56,12 @@ std::vector<uint32_t> RecordingObserver::ids() const {
     return ids;
 }
 
-ObserverList::ObserverList(iDevObserver *insertion, iDevObserver *removal)
-    : records_{{kRegistrationKindInsertion, 1, 0, 0xFFFFFFFFu, insertion},
-               {kRegistrationKindRemoval, 1, 0, 0xFFFFFFFFu, removal}},
+ObserverList::ObserverList(vorn::Observer *insertion, vorn::Observer *removal)
+    : records_{{vorn::kObserveInsertions, 1, 0, 0xFFFFFFFFu, insertion},
+               {vorn::kObserveRemovals, 1, 0, 0xFFFFFFFFu, removal}},
       entries_{&records_[0], &records_[1]}, list_{0, 2, 2, entries_} {}
 
-ScopedRegistration::ScopedRegistration(iDevObserver *insertion, iDevObserver *removal) : list_(insertion, removal) {
+ScopedRegistration::ScopedRegistration(vorn::Observer *insertion, vorn::Observer *removal) : list_(insertion, removal) {
     vornGetDeviceTree()->registerObservers(list_.list(), &status_);
     registered_ = status_ >= 0;
 }
@@ -99,8 +101,8 @@ std::string StderrToFile::text() const {
 }
 
 TextBuffer::TextBuffer() {
-    buffer.data = static_cast<char *>(_memNewUsingCRT(kTextBufferInitialCapacity, 0, nullptr));
-    buffer.capacity = kTextBufferInitialCapacity;
+    buffer.data = static_cast<char *>(_memNewUsingCRT(vorn::kTextBufferInitialCapacity, 0, nullptr));
+    buffer.capacity = vorn::kTextBufferInitialCapacity;
 }
 
 TextBuffer::~TextBuffer() { _memDelete(buffer.data); }

@@ -1,10 +1,6 @@
 // A test-only observer, thread body and helpers that drive the simulated runtime as the module does.
 #pragma once
 
-#include "runtime/iDevObserver.h"
-#include "runtime/iDeviceTree.h"
-#include "runtime/iDeviceNode.h"
-#include "runtime/tObserverRegistration.h"
 #include "vornRuntime.h"
 #include "vornSim.h"
 
@@ -24,23 +20,31 @@ namespace simtest {
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 struct Notification {
-    iDeviceNode *node;
+    vorn::DeviceNode *node;
     uint32_t id; // value attribute 0, read while the node is valid
     std::thread::id thread;
 };
 
-// Records every notification; `onNotify` runs inside the notification when set.
-class RecordingObserver : public iDevObserver {
+// Records every notification; `onNotify` runs inside the notification when set. Laid out as the
+// module's observers are: a table whose slot 0 is the notification, called with the member
+// calling convention.
+class RecordingObserver : public vorn::Observer {
 public:
-    void notify(iDeviceNode *node) override;
+    RecordingObserver();
+    RecordingObserver(const RecordingObserver &) = delete;
+    RecordingObserver &operator=(const RecordingObserver &) = delete;
 
     std::vector<Notification> notifications() const;
     std::vector<uint32_t> ids() const;
     size_t count() const { return notifications().size(); }
 
-    std::function<void(iDeviceNode *)> onNotify;
+    std::function<void(vorn::DeviceNode *)> onNotify;
 
 private:
+    static void VORN_MEMBER_CALL notifyThunk(vorn::Observer *self, vorn::DeviceNode *node);
+    static const vorn::ObserverTable table_;
+    void record(vorn::DeviceNode *node);
+
     mutable std::mutex mutex_;
     std::vector<Notification> notifications_;
 };
@@ -48,19 +52,19 @@ private:
 // The two registration records and the list in which they are handed to the tree.
 class ObserverList {
 public:
-    ObserverList(iDevObserver *insertion, iDevObserver *removal);
-    tRegistrationList *list() { return &list_; }
+    ObserverList(vorn::Observer *insertion, vorn::Observer *removal);
+    vorn::RegistrationList *list() { return &list_; }
 
 private:
-    tObserverRegistration records_[2];
-    tObserverRegistration *entries_[2];
-    tRegistrationList list_;
+    vorn::RegistrationRecord records_[2];
+    vorn::RegistrationRecord *entries_[2];
+    vorn::RegistrationList list_;
 };
 
 // Registers for its lifetime (when the tree accepts); unregisters on destruction.
 class ScopedRegistration {
 public:
-    ScopedRegistration(iDevObserver *insertion, iDevObserver *removal);
+    ScopedRegistration(vorn::Observer *insertion, vorn::Observer *removal);
     ~ScopedRegistration();
     int32_t status() const { return status_; }
     void unregister();
@@ -88,7 +92,7 @@ private:
 
 // A text buffer as the module makes it: 32 bytes from the runtime allocator.
 struct TextBuffer {
-    tTextBuffer buffer{};
+    vorn::TextBuffer buffer{};
     TextBuffer();
     ~TextBuffer();
     std::string text() const { return buffer.data != nullptr ? std::string(buffer.data) : std::string(); }

@@ -1,8 +1,5 @@
 #include "SimTestSupport.h"
 
-#include "runtime/iThread.h"
-#include "runtime/tThreadControllerFactory.h"
-
 #include <atomic>
 
 namespace {
@@ -10,10 +7,28 @@ namespace {
 using simtest::SimTest;
 using simtest::waitUntil;
 
-// A body like the module's: it watches a flag of its own and decides when to end.
-class FlaggedBody : public iThread {
+// A body like the module's: it watches a flag of its own and decides when to end. Its table is
+// laid out as the module's: slot 0 the destructor's place, which the runtime must never call,
+// slot 1 the body.
+class FlaggedBody : public vorn::ThreadBody {
 public:
-    uint32_t run(uint32_t argument) override {
+    FlaggedBody() : vorn::ThreadBody{&table_} {}
+
+    std::atomic<bool> running{true}, started{false}, returned{false}, destructorCalled{false};
+    std::atomic<uint32_t> argumentSeen{0xFFFFFFFFu};
+    std::thread::id thread;
+
+private:
+    static void *VORN_MEMBER_CALL destructorSlot(vorn::ThreadBody *self, uint32_t) {
+        static_cast<FlaggedBody *>(self)->destructorCalled = true;
+        return self;
+    }
+    static uint32_t VORN_MEMBER_CALL runSlot(vorn::ThreadBody *self, uint32_t argument) {
+        return static_cast<FlaggedBody *>(self)->run(argument);
+    }
+    static constexpr vorn::ThreadBodyTable table_ = {&FlaggedBody::destructorSlot, &FlaggedBody::runSlot};
+
+    uint32_t run(uint32_t argument) {
         argumentSeen = argument;
         thread = std::this_thread::get_id();
         started = true;
@@ -22,18 +37,14 @@ public:
         returned = true;
         return 0;
     }
-
-    std::atomic<bool> running{true}, started{false}, returned{false};
-    std::atomic<uint32_t> argumentSeen{0xFFFFFFFFu};
-    std::thread::id thread;
 };
 
-tThreadControllerParam paramFor(iThread *body) { return {1, body, 0, 0, 0}; }
+vorn::ThreadControllerParam paramFor(vorn::ThreadBody *body) { return {1, body, 0, 0, 0}; }
 
 TEST_F(SimTest, ControllerRunsTheBodyOnAnotherThreadAndDestroyWaitsForIt) {
     FlaggedBody body;
-    const tThreadControllerParam param = paramFor(&body);
-    iThreadController *controller = vornCreateThreadController(&param, nullptr);
+    const vorn::ThreadControllerParam param = paramFor(&body);
+    vorn::ThreadController *controller = vornCreateThreadController(&param, nullptr);
     ASSERT_NE(controller, nullptr);
     ASSERT_TRUE(waitUntil([&] { return body.started.load(); }));
     EXPECT_NE(body.thread, std::this_thread::get_id());
@@ -44,11 +55,12 @@ TEST_F(SimTest, ControllerRunsTheBodyOnAnotherThreadAndDestroyWaitsForIt) {
     body.running = false;
     vornDestroyThreadController(controller, nullptr);
     EXPECT_TRUE(body.returned.load());
+    EXPECT_FALSE(body.destructorCalled.load());
 }
 
 TEST_F(SimTest, RefusedOrMalformedRequestsGiveNoController) {
     FlaggedBody body;
-    const tThreadControllerParam param = paramFor(&body);
+    const vorn::ThreadControllerParam param = paramFor(&body);
     vornSimRefuseThreads(1);
     int32_t status = 0;
     EXPECT_EQ(vornCreateThreadController(&param, &status), nullptr);
@@ -58,7 +70,7 @@ TEST_F(SimTest, RefusedOrMalformedRequestsGiveNoController) {
     status = 0;
     EXPECT_EQ(vornCreateThreadController(nullptr, &status), nullptr);
     EXPECT_LT(status, 0);
-    const tThreadControllerParam noBody = paramFor(nullptr);
+    const vorn::ThreadControllerParam noBody = paramFor(nullptr);
     EXPECT_EQ(vornCreateThreadController(&noBody, nullptr), nullptr);
     EXPECT_FALSE(body.started.load());
 }

@@ -157,6 +157,7 @@ typedef struct _CRITICAL_SECTION {
 #define ERROR_INSUFFICIENT_BUFFER 122u
 #define ERROR_MOD_NOT_FOUND 126u
 #define ERROR_PROC_NOT_FOUND 127u
+#define ERROR_ENVVAR_NOT_FOUND 203u
 #define ERROR_MR_MID_NOT_FOUND 317u
 #define ERROR_INVALID_FLAGS 1004u
 #define ERROR_NO_UNICODE_TRANSLATION 1113u
@@ -180,6 +181,10 @@ typedef struct _CRITICAL_SECTION {
 #define LOAD_LIBRARY_SEARCH_USER_DIRS 0x00000400u
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800u
 #define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000u
+
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001u
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
 
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
@@ -205,6 +210,14 @@ WINAPI_IMPORT BOOL FreeLibrary(HMODULE module);
 WINAPI_IMPORT FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 WINAPI_IMPORT BOOL DisableThreadLibraryCalls(HMODULE module);
 WINAPI_IMPORT DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+/* FROM_ADDRESS: `moduleName` is an address inside the module wanted. Without UNCHANGED_REFCOUNT
+ * the module's count is raised, to be lowered with FreeLibrary. */
+WINAPI_IMPORT BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE *module);
+
+/* Environment */
+/* The value's length without its NUL; when `size` is too small, the size needed with it; 0 and
+ * ERROR_ENVVAR_NOT_FOUND when the variable is not set. */
+WINAPI_IMPORT DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 
 /* Errors and system texts */
 WINAPI_IMPORT DWORD GetLastError(void);

@@ -41,27 +41,27 @@ void *_memNewUsingCRT(size_t size, uint32_t, int32_t *status) {
 
 void _memDelete(void *block) { vornsim::releaseBlock(block); }
 
-iDeviceTree *vornGetDeviceTree() { return &Runtime::instance().tree(); }
+vorn::DeviceTree *vornGetDeviceTree() { return &Runtime::instance().tree(); }
 
-iThreadController *vornCreateThreadController(const tThreadControllerParam *param, int32_t *status) {
+vorn::ThreadController *vornCreateThreadController(const vorn::ThreadControllerParam *param, int32_t *status) {
     try {
-        if (param == nullptr || param->thread == nullptr || Runtime::instance().refusesThreads()) {
+        if (param == nullptr || param->body == nullptr || Runtime::instance().refusesThreads()) {
             setStatus(status, kStatusFailed);
             return nullptr;
         }
-        return new vornsim::SimThreadController(param->thread);
+        return new vornsim::SimThreadController(param->body);
     } catch (...) {
         setStatus(status, kStatusFailed);
         return nullptr;
     }
 }
 
-void vornDestroyThreadController(iThreadController *controller, int32_t *) {
+void vornDestroyThreadController(vorn::ThreadController *controller, int32_t *) {
     // Only controllers from vornCreateThreadController reach here.
     delete static_cast<vornsim::SimThreadController *>(controller);
 }
 
-void vornThreadBaseDestruct(iThread *) {
+void vornThreadBaseDestruct(vorn::ThreadBody *) {
     // The base of a thread body owns nothing in this runtime.
 }
 

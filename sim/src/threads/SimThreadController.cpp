@@ -2,7 +2,7 @@
 
 namespace vornsim {
 
-SimThreadController::SimThreadController(iThread *body) : thread_(&SimThreadController::runBody, body) {}
+SimThreadController::SimThreadController(vorn::ThreadBody *body) : thread_(&SimThreadController::runBody, body) {}
 
 SimThreadController::~SimThreadController() {
     if (!thread_.joinable())
@@ -13,9 +13,9 @@ SimThreadController::~SimThreadController() {
         thread_.join();
 }
 
-void SimThreadController::runBody(iThread *body) {
+void SimThreadController::runBody(vorn::ThreadBody *body) {
     try {
-        body->run(0);
+        vorn::runThreadBody(body, 0);
     } catch (...) {
         // A body that throws has ended; nothing may leave the thread.
     }

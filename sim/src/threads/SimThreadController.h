@@ -1,30 +1,29 @@
-// A thread controller: runs an iThread's body on a thread of its own.
+// A thread controller: runs a thread body on a thread of its own.
 #pragma once
 
-#include "runtime/iThread.h"
-#include "runtime/tThreadControllerFactory.h"
+#include "vorn/ThreadBody.h"
+#include "vorn/ThreadController.h"
 
 #include <atomic>
 #include <thread>
 
 namespace vornsim {
 
-class SimThreadController final : public iThreadController {
+class SimThreadController final : public vorn::ThreadController {
 public:
     // Throws std::system_error when no thread can be started.
-    explicit SimThreadController(iThread *body);
+    explicit SimThreadController(vorn::ThreadBody *body);
     // Joins: returns after the body has returned.
     ~SimThreadController();
     SimThreadController(const SimThreadController &) = delete;
     SimThreadController &operator=(const SimThreadController &) = delete;
 
-    void reservedSlot0() override {}
     // The body watches its own flag and decides when to end; the request is only recorded.
     void requestStop(uint32_t) override { stopRequested_.store(true); }
     bool stopRequested() const { return stopRequested_.load(); }
 
 private:
-    static void runBody(iThread *body);
+    static void runBody(vorn::ThreadBody *body);
 
     std::atomic<bool> stopRequested_{false};
     std::thread thread_;

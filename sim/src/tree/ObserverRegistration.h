@@ -1,7 +1,7 @@
 // One observer registered with the simulated tree.
 #pragma once
 
-#include "runtime/iDevObserver.h"
+#include "vorn/Observer.h"
 #include "tree/Announcement.h"
 
 #include <atomic>
@@ -11,11 +11,11 @@ namespace vornsim {
 
 struct ObserverRegistration {
     AnnouncementKind kind;
-    iDevObserver *observer;
+    vorn::Observer *observer;
     uint64_t firstSequence; // changes before this one were in the tree it was shown on registration
     std::atomic<bool> active{true};
 
-    ObserverRegistration(AnnouncementKind k, iDevObserver *o, uint64_t first)
+    ObserverRegistration(AnnouncementKind k, vorn::Observer *o, uint64_t first)
         : kind(k), observer(o), firstSequence(first) {}
 };
 

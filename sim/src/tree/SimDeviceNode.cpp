@@ -9,7 +9,7 @@ namespace vornsim {
 namespace {
 
 constexpr int32_t kStatusFailed = -1;
-constexpr size_t kGuidBlockSize = kNodeGuidOffset + sizeof(Guid);
+constexpr size_t kGuidBlockSize = vorn::kGuidBlockOffset + sizeof(Guid);
 const std::string kUnknownText = "????";
 
 void fail(int32_t *status) {
@@ -40,15 +40,15 @@ SimDeviceNode::SimDeviceNode(DeviceDescription description) : description_(std::
 }
 
 void *SimDeviceNode::dataBlock(uint32_t code, int32_t *status) {
-    if (code != kNodeGuidBlock || !description_.guid)
+    if (code != vorn::kGuidBlockCode || !description_.guid)
         return nullptr;
     auto *block = static_cast<uint8_t *>(allocateBlock(kGuidBlockSize));
     if (block == nullptr) {
         fail(status);
         return nullptr;
     }
-    std::memset(block, 0, kNodeGuidOffset);
-    std::memcpy(block + kNodeGuidOffset, description_.guid->data(), sizeof(Guid));
+    std::memset(block, 0, vorn::kGuidBlockOffset);
+    std::memcpy(block + vorn::kGuidBlockOffset, description_.guid->data(), sizeof(Guid));
     return block;
 }
 
@@ -71,7 +71,7 @@ const std::string &SimDeviceNode::textOf(uint32_t attribute) const {
     return found != description_.texts.end() ? found->second : kUnknownText;
 }
 
-void SimDeviceNode::textAttribute(uint32_t attribute, tTextBuffer *buffer, int32_t *status) {
+void SimDeviceNode::textAttribute(uint32_t attribute, vorn::TextBuffer *buffer, int32_t *status) {
     if (buffer == nullptr) {
         fail(status);
         return;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "devices/DeviceDescription.h"
-#include "runtime/iDeviceNode.h"
+#include "vorn/DeviceNode.h"
 
 #include <array>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace vornsim {
 
-class SimDeviceNode final : public iDeviceNode {
+class SimDeviceNode final : public vorn::DeviceNode {
 public:
     explicit SimDeviceNode(DeviceDescription description);
     SimDeviceNode(const SimDeviceNode &) = delete; // the flat texts point into its own description
@@ -19,24 +19,10 @@ public:
 
     const DeviceDescription &description() const { return description_; }
 
-    void reservedSlot0() override {}
-    void reservedSlot1() override {}
-    void reservedSlot2() override {}
-    void reservedSlot3() override {}
-    void reservedSlot4() override {}
-    void reservedSlot5() override {}
     void *dataBlock(uint32_t code, int32_t *status) override;
-    void reservedSlot7() override {}
-    void reservedSlot8() override {}
     uint32_t kindAttribute(uint32_t attribute, int32_t *status) override;
     uint32_t numberAttribute(uint32_t attribute, int32_t *status) override;
-    void reservedSlot11() override {}
-    void reservedSlot12() override {}
-    void reservedSlot13() override {}
-    void reservedSlot14() override {}
-    void reservedSlot15() override {}
-    void reservedSlot16() override {}
-    void textAttribute(uint32_t attribute, tTextBuffer *buffer, int32_t *status) override;
+    void textAttribute(uint32_t attribute, vorn::TextBuffer *buffer, int32_t *status) override;
 
 private:
     // Attribute numbers below this are answered from arrays filled once from the description;

@@ -15,24 +15,24 @@ void setFailed(int32_t *status) {
 }
 
 bool kindOf(uint32_t registrationKind, AnnouncementKind &kind) {
-    if (registrationKind == kRegistrationKindInsertion)
+    if (registrationKind == vorn::kObserveInsertions)
         kind = AnnouncementKind::inserted;
-    else if (registrationKind == kRegistrationKindRemoval)
+    else if (registrationKind == vorn::kObserveRemovals)
         kind = AnnouncementKind::removed;
     else
         return false;
     return true;
 }
 
-void notifySafely(iDevObserver *observer, SimDeviceNode *node) {
+void notifySafely(vorn::Observer *observer, SimDeviceNode *node) {
     try {
-        observer->notify(node);
+        vorn::notifyObserver(observer, node);
     } catch (...) {
         // An observer's failure is its own; the other observers still hear of the change.
     }
 }
 
-bool listUsable(const tRegistrationList *list) {
+bool listUsable(const vorn::RegistrationList *list) {
     return list != nullptr && (list->count == 0 || list->entries != nullptr);
 }
 
@@ -40,7 +40,7 @@ bool listUsable(const tRegistrationList *list) {
 
 SimDeviceTree::SimDeviceTree() : dispatcher_([this](Announcement &a) { deliver(a); }) {}
 
-void SimDeviceTree::registerObservers(tRegistrationList *list, int32_t *status) {
+void SimDeviceTree::registerObservers(vorn::RegistrationList *list, int32_t *status) {
     try {
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -58,14 +58,14 @@ void SimDeviceTree::registerObservers(tRegistrationList *list, int32_t *status) 
 // The new insertion observers are shown the present devices here, on the caller's thread. The
 // delivery lock keeps the dispatcher from delivering (and freeing nodes) meanwhile; the sequence
 // number keeps it from delivering to them changes already contained in what they were shown.
-void SimDeviceTree::registerListed(const tRegistrationList &list) {
+void SimDeviceTree::registerListed(const vorn::RegistrationList &list) {
     std::lock_guard<std::recursive_mutex> delivering(dispatcher_.deliveryLock());
     Registrations insertionObservers;
     std::vector<SimDeviceNode *> present;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         for (uint32_t i = 0; i < list.count; ++i) {
-            const tObserverRegistration *entry = list.entries[i];
+            const vorn::RegistrationRecord *entry = list.entries[i];
             AnnouncementKind kind;
             if (entry == nullptr || entry->observer == nullptr || !kindOf(entry->kind, kind))
                 continue;
@@ -83,7 +83,7 @@ void SimDeviceTree::registerListed(const tRegistrationList &list) {
                 notifySafely(registration->observer, node);
 }
 
-void SimDeviceTree::unregisterObservers(tRegistrationList *list, int32_t *status) {
+void SimDeviceTree::unregisterObservers(vorn::RegistrationList *list, int32_t *status) {
     if (!listUsable(list)) {
         setFailed(status);
         return;
@@ -91,7 +91,7 @@ void SimDeviceTree::unregisterObservers(tRegistrationList *list, int32_t *status
     {
         std::lock_guard<std::mutex> guard(mutex_);
         for (uint32_t i = 0; i < list->count; ++i) {
-            const tObserverRegistration *entry = list->entries[i];
+            const vorn::RegistrationRecord *entry = list->entries[i];
             if (entry == nullptr)
                 continue;
             auto listed = [entry](const std::shared_ptr<ObserverRegistration> &r) {

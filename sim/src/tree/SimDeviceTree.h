@@ -2,8 +2,8 @@
 // announcements of every change, delivered in order on the dispatcher thread.
 #pragma once
 
-#include "runtime/iDeviceTree.h"
-#include "runtime/tObserverRegistration.h"
+#include "vorn/DeviceTree.h"
+#include "vorn/Registration.h"
 #include "tree/Dispatcher.h"
 #include "tree/ObserverRegistration.h"
 #include "tree/SimDeviceNode.h"
@@ -14,22 +14,14 @@
 
 namespace vornsim {
 
-class SimDeviceTree final : public iDeviceTree {
+class SimDeviceTree final : public vorn::DeviceTree {
 public:
     SimDeviceTree();
     SimDeviceTree(const SimDeviceTree &) = delete;
     SimDeviceTree &operator=(const SimDeviceTree &) = delete;
 
-    void reservedSlot0() override {}
-    void reservedSlot1() override {}
-    void reservedSlot2() override {}
-    void reservedSlot3() override {}
-    void reservedSlot4() override {}
-    void reservedSlot5() override {}
-    void reservedSlot6() override {}
-    void reservedSlot7() override {}
-    void registerObservers(tRegistrationList *list, int32_t *status) override;
-    void unregisterObservers(tRegistrationList *list, int32_t *status) override;
+    void registerObservers(vorn::RegistrationList *list, int32_t *status) override;
+    void unregisterObservers(vorn::RegistrationList *list, int32_t *status) override;
 
     uint32_t insert(DeviceDescription description); // the new device's handle
     bool remove(uint32_t handle);
@@ -50,7 +42,7 @@ private:
     };
     using Registrations = std::vector<std::shared_ptr<ObserverRegistration>>;
 
-    void registerListed(const tRegistrationList &list);
+    void registerListed(const vorn::RegistrationList &list);
     void deliver(Announcement &announcement);
     // The following run with mutex_ held.
     uint32_t insertLocked(DeviceDescription description);

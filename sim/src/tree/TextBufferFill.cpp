@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint32_t kGrowthStep = 32;
 
-bool grow(tTextBuffer &buffer, size_t needed) {
+bool grow(vorn::TextBuffer &buffer, size_t needed) {
     const size_t capacity = (needed + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
     if (capacity > 0xFFFFFFFFu)
         return false;
@@ -23,7 +23,7 @@ bool grow(tTextBuffer &buffer, size_t needed) {
     return true;
 }
 
-void writePrefix(tTextBuffer &buffer, const std::string &text) {
+void writePrefix(vorn::TextBuffer &buffer, const std::string &text) {
     if (buffer.data == nullptr || buffer.capacity == 0) {
         buffer.length = 0;
         return;
@@ -36,7 +36,7 @@ void writePrefix(tTextBuffer &buffer, const std::string &text) {
 
 } // namespace
 
-bool fillTextBuffer(tTextBuffer &buffer, const std::string &text) {
+bool fillTextBuffer(vorn::TextBuffer &buffer, const std::string &text) {
     const size_t needed = text.size() + 1;
     const bool fits = buffer.data != nullptr && needed <= buffer.capacity;
     if (!fits && !grow(buffer, needed)) {

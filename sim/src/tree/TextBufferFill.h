@@ -1,7 +1,7 @@
-// Writing a text into a caller's tTextBuffer, growing it with the runtime allocator.
+// Writing a text into a caller's vorn::TextBuffer, growing it with the runtime allocator.
 #pragma once
 
-#include "runtime/iDeviceNode.h"
+#include "vorn/DeviceNode.h"
 
 #include <string>
 
@@ -10,6 +10,6 @@ namespace vornsim {
 // Writes `text` with its NUL. When it does not fit, the buffer grows to the next multiple of 32
 // bytes that does; if that allocation fails, `failed` is set and the longest prefix that fits is
 // kept. Returns false when the text could not be written whole.
-bool fillTextBuffer(tTextBuffer &buffer, const std::string &text);
+bool fillTextBuffer(vorn::TextBuffer &buffer, const std::string &text);
 
 } // namespace vornsim

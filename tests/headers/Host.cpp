@@ -1,0 +1,2 @@
+// The same translation unit, compiled as C++.
+#include "Host.c"

@@ -1,0 +1,73 @@
+// Which PATH entries the runtime library is looked for in: absolute folders only, in order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/RuntimeLibrarySearch.h"
+
+namespace {
+
+using zu::runtime::forEachAbsolutePathEntry;
+using zu::runtime::isAbsoluteDirectory;
+
+struct EntryCase {
+    const char *entry;
+    bool absolute;
+};
+
+#ifdef _WIN32
+const EntryCase kEntries[] = {
+    {"C:\\Program Files\\Vorn", true}, {"d:/tools", true},  {"\\\\server\\share\\bin", true},
+    {"C:", false},                     {"C:bin", false},    {"\\bin", false},
+    {"bin", false},                    {".", false},        {"..\\bin", false},
+    {"", false},                       {"\"C:\\x\"", false},
+};
+#else
+const EntryCase kEntries[] = {
+    {"/usr/lib", true}, {"/", true}, {"lib", false}, {".", false}, {"./lib", false}, {"../lib", false}, {"", false},
+};
+#endif
+
+TEST(PathEntries, OnlyAbsoluteFoldersCount) {
+    for (const EntryCase &c : kEntries)
+        EXPECT_EQ(isAbsoluteDirectory(c.entry), c.absolute) << '"' << c.entry << '"';
+}
+
+std::string joined(std::initializer_list<const char *> entries) {
+    std::string path;
+    bool first = true;
+    for (const char *entry : entries) {
+        if (!first)
+            path += zu::runtime::kPathListSeparator;
+        first = false;
+        path += entry;
+    }
+    return path;
+}
+
+#ifdef _WIN32
+constexpr const char *kFirst = "C:\\one", *kSecond = "D:\\two";
+#else
+constexpr const char *kFirst = "/one", *kSecond = "/two";
+#endif
+
+TEST(PathEntries, AbsoluteEntriesAreTriedInOrderUntilOneAnswers) {
+    std::vector<std::string> tried;
+    const std::string path = joined({"", "relative", kFirst, ".", "", kSecond, ""});
+    EXPECT_FALSE(forEachAbsolutePathEntry(path, [&](std::string_view entry) {
+        tried.emplace_back(entry);
+        return false;
+    }));
+    EXPECT_EQ(tried, (std::vector<std::string>{kFirst, kSecond}));
+
+    tried.clear();
+    EXPECT_TRUE(forEachAbsolutePathEntry(path, [&](std::string_view entry) {
+        tried.emplace_back(entry);
+        return true;
+    }));
+    EXPECT_EQ(tried, std::vector<std::string>{kFirst});
+}
+
+} // namespace

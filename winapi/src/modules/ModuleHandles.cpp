@@ -1,0 +1,75 @@
+// GetModuleHandleExW over the dynamic loader: a module is found by an address inside it (dladdr)
+// or by name, and reopened without loading (RTLD_NOLOAD), which takes one reference as Windows
+// does; a pin reopens it with RTLD_NODELETE, so that no later dlclose unloads it.
+#include "errors/LastError.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+using winapi::fail;
+
+namespace {
+
+constexpr DWORD kKnownFlags =
+    GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+
+// The loaded object that holds `address`; the executable's own handle when it is the program.
+void *reopenByAddress(const void *address, int mode) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+        return nullptr;
+    if (void *handle = dlopen(info.dli_fname, mode))
+        return handle;
+    void *program = dlopen(nullptr, RTLD_NOW);
+    Dl_info programInfo{};
+    if (program != nullptr && dladdr(dlsym(program, "main"), &programInfo) != 0 &&
+        programInfo.dli_fbase == info.dli_fbase)
+        return program;
+    if (program != nullptr)
+        dlclose(program);
+    return nullptr;
+}
+
+// Names are ASCII file names; anything wider names no loaded module.
+void *reopenByName(LPCWSTR name, int mode) {
+    if (name == nullptr)
+        return dlopen(nullptr, RTLD_NOW);
+    std::string narrow;
+    for (; *name != 0; ++name) {
+        if (*name > 0x7F)
+            return nullptr;
+        narrow.push_back(char(*name));
+    }
+    return dlopen(narrow.c_str(), mode);
+}
+
+} // namespace
+
+extern "C" {
+
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE *module) {
+    if (module == nullptr)
+        return fail(ERROR_INVALID_PARAMETER, FALSE);
+    *module = nullptr;
+    const bool pin = (flags & GET_MODULE_HANDLE_EX_FLAG_PIN) != 0;
+    const bool unchanged = (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) != 0;
+    if ((flags & ~kKnownFlags) != 0 || (pin && unchanged))
+        return fail(ERROR_INVALID_PARAMETER, FALSE);
+    const int mode = RTLD_NOW | RTLD_NOLOAD | (pin ? RTLD_NODELETE : 0);
+    void *handle = nullptr;
+    try {
+        handle = (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) != 0 ? reopenByAddress(name, mode)
+                                                                        : reopenByName(name, mode);
+    } catch (...) {
+        return fail(ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    }
+    if (handle == nullptr)
+        return fail(ERROR_MOD_NOT_FOUND, FALSE);
+    if (unchanged)
+        dlclose(handle); // still loaded: the reference taken here was not the only one
+    *module = handle;
+    return TRUE;
+}
+
+} // extern "C"

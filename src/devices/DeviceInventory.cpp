@@ -45,6 +45,13 @@ std::optional<uint32_t> DeviceInventory::removeAll(iDeviceNode *node) {
     return identifier;
 }
 
+void DeviceInventory::clear() noexcept {
+    byNode_.clear();
+    byIdentifier_.clear();
+    oldest_ = nullptr;
+    newest_ = nullptr;
+}
+
 iDeviceNode *DeviceInventory::findDevice(const char *itemName) const {
     const std::optional<uint32_t> identifier = parseItemName(itemName);
     return identifier ? findDevice(*identifier) : nullptr;

@@ -39,6 +39,8 @@ public:
     // Caller holds the lock. Drops every entry of this node object; returns the identifier it was
     // listed under, or nothing when it was not listed.
     std::optional<uint32_t> removeAll(iDeviceNode *node);
+    // Caller holds the lock. Drops every entry; allocates nothing.
+    void clear() noexcept;
     // Caller holds the lock. The oldest listed node with the identifier the name reads as.
     iDeviceNode *findDevice(const char *itemName) const;
     // Caller holds the lock. The oldest listed node with this identifier.

@@ -16,6 +16,8 @@ void ZUVORNSysApiExpert::onDeviceInserted(iDeviceNode *node) {
             return;
         const uint32_t identifier = zu::devices::valueOf(*node, zu::devices::value::kIdentifier);
         Brindle::CzuLock guard(inventory_.lock());
+        if (!tracking_.admitsInsertions())
+            return; // Stop has begun: the observers are on their way out
         inventory_.append(node, identifier);
         notifier_.noteChange(kxSysDeviceInserted, identifier, false);
     } catch (...) {

@@ -36,39 +36,45 @@ HRESULT DeviceTracking::start() noexcept {
         return E_OUTOFMEMORY;
     }
     const uint32_t unlistedBefore = unlisted_.load();
+    admitInsertions(true);
     int32_t status = 0;
     tree->registerObservers(list_->get(), &status);
     if (status < 0) {
-        forget();
+        admitInsertions(false);
+        list_.reset();
         return E_FAIL;
     }
+    tree_ = tree;
     if (unlisted_.load() != unlistedBefore) {
         // A device announced meanwhile is missing: the tree offers no way to ask for it again,
         // so the start as a whole fails and the host may try again.
-        tree->unregisterObservers(list_->get(), nullptr);
-        forget();
+        unregister();
         return E_OUTOFMEMORY;
     }
-    tree_ = tree;
     return S_OK;
 }
 
 void DeviceTracking::stop() noexcept {
     Brindle::CzuLock guard(lock_);
-    if (!list_)
-        return;
-    tree_->unregisterObservers(list_->get(), nullptr); // no observer call after it returns
-    forget();
+    if (list_)
+        unregister();
 }
 
-// The list goes and the inventory is emptied: nothing is listed that the tree may free unseen.
-void DeviceTracking::forget() noexcept {
-    {
-        Brindle::CzuLock guard(inventory_.lock());
-        inventory_.clear();
-    }
+// The inventory is emptied before the observers go, and takes no insertion from then on: once
+// they are gone the tree frees the nodes of devices that leave, unseen, while hosts may still
+// look.
+void DeviceTracking::unregister() noexcept {
+    admitInsertions(false);
+    tree_->unregisterObservers(list_->get(), nullptr); // no observer call after it returns
     list_.reset();
     tree_ = nullptr;
+}
+
+void DeviceTracking::admitInsertions(bool admit) noexcept {
+    Brindle::CzuLock guard(inventory_.lock());
+    admitsInsertions_ = admit;
+    if (!admit)
+        inventory_.clear();
 }
 
 } // namespace zu::expert

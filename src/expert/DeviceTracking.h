@@ -2,7 +2,8 @@
 // takes: Start makes the registration records and the list handed to the tree, and keeps them
 // until Stop has used them, so that Stop (and the expert's release) allocates nothing and cannot
 // fail. A stopped expert tracks nothing: Stop empties the inventory, since the tree frees the
-// nodes of devices that leave while nobody is told.
+// nodes of devices that leave while nobody is told; it is emptied before the observers go, and
+// takes no insertion from then on, so that no host query meets a node freed meanwhile.
 //
 // Lock order: the tracking lock, then whatever the tree takes, then the inventory lock (the tree
 // announces the present devices on the registering thread). The observers never take the
@@ -44,11 +45,15 @@ public:
     // Unregisters the observers (if registered) and empties the inventory.
     void stop() noexcept;
 
+    // For the insertion observer, with the inventory lock held: whether a device it is told of
+    // is to be listed (from the start of Start until Stop begins).
+    bool admitsInsertions() const noexcept { return admitsInsertions_; }
     // From the insertion observer: a device it was told of could not be listed.
     void noteUnlisted() noexcept { unlisted_.fetch_add(1); }
 
 private:
-    void forget() noexcept;
+    void unregister() noexcept;
+    void admitInsertions(bool admit) noexcept;
 
     zu::devices::DeviceInventory &inventory_;
     tObserverRegistration insertion_;
@@ -58,6 +63,7 @@ private:
     iDeviceTree *tree_ = nullptr;
     std::optional<RegistrationList> list_;
     std::atomic<uint32_t> unlisted_{0};
+    bool admitsInsertions_ = false; // guarded by the inventory lock
 };
 
 } // namespace zu::expert

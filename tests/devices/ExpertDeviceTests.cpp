@@ -369,6 +369,7 @@ TEST_F(ExpertDeviceTest, ReservedSlotAnswersNotImplemented) {
 TEST_F(ExpertDeviceTest, ARemovedNodeLeavesEvenWhenTheFilterNowRejectsIt) {
     DeviceAttributes attributes{{{1, fourCC(" 232")}}, {{0, 0x42}, {19, 1}}, {{7, "Varnholt"}}, {}};
     FakeDeviceNode admitted(attributes);
+    ASSERT_EQ(expert_->Start(), S_OK); // a stopped expert lists nothing it is told of
     whiteBox().onDeviceInserted(&admitted);
     ASSERT_EQ(itemNames(), std::vector<std::u16string>{u"00000042"});
     admitted.attributes().texts[7] = "Someone else";
@@ -381,6 +382,7 @@ TEST_F(ExpertDeviceTest, ARemovedNodeLeavesEvenWhenTheFilterNowRejectsIt) {
 TEST_F(ExpertDeviceTest, HandlersSurviveMemoryExhaustion) {
     FakeDeviceNode board({{{1, fourCC(" pci")}}, {{0, 0x42}, {20, zu::devices::kMakerPciVendorId}, {2, 1}}, {}, {}});
     FakeDeviceNode namedByText({{{1, fourCC(" 232")}}, {{0, 0x43}, {19, 1}}, {{7, "Varnholt"}}, {}});
+    ASSERT_EQ(expert_->Start(), S_OK);
     vornSimFailAllocations(0, 0xFFFFFFFF);
     whiteBox().onDeviceInserted(&board);
     whiteBox().onDeviceInserted(&namedByText);

@@ -37,6 +37,13 @@ const std::vector<Allocator> &allocators() {
     return all;
 }
 
+bool failureStillAhead(const Allocator &allocator, uint32_t k) {
+    for (uint32_t probe = 0; probe < k; ++probe)
+        if (allocator.nextAllocationFails())
+            return true;
+    return false;
+}
+
 void stopAllInjection() {
     for (const Allocator &allocator : allocators())
         allocator.fail(0, 0);

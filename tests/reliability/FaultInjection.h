@@ -20,6 +20,9 @@ struct Allocator {
 };
 
 const std::vector<Allocator> &allocators();
+// After a run with only the k-th allocation failing: whether that failure is still to come, so
+// that the run never met it, however many allocations the run made (up to k probes).
+bool failureStillAhead(const Allocator &allocator, uint32_t k);
 void stopAllInjection();
 
 struct LiveCounts {

@@ -302,7 +302,7 @@ protected:
             allocator.fail(k - 1, onlyOne ? 1 : kEveryOneAfter);
             host(session);
             if (onlyOne)
-                complete = allocator.nextAllocationFails();
+                complete = failureStillAhead(allocator, k); // a worker's call may come or be dropped
             allocator.fail(0, 0);
             (this->*check)(session, complete.value_or(false));
         }

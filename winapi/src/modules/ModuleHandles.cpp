@@ -4,6 +4,7 @@
 #include "errors/LastError.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <string>
 
@@ -14,21 +15,15 @@ namespace {
 constexpr DWORD kKnownFlags =
     GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
 
-// The loaded object that holds `address`; the executable's own handle when it is the program.
+// The loaded object that holds `address`: the program itself when its link map has no name.
 void *reopenByAddress(const void *address, int mode) {
     Dl_info info{};
-    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
+    link_map *object = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void **>(&object), RTLD_DL_LINKMAP) == 0 || object == nullptr)
         return nullptr;
-    if (void *handle = dlopen(info.dli_fname, mode))
-        return handle;
-    void *program = dlopen(nullptr, RTLD_NOW);
-    Dl_info programInfo{};
-    if (program != nullptr && dladdr(dlsym(program, "main"), &programInfo) != 0 &&
-        programInfo.dli_fbase == info.dli_fbase)
-        return program;
-    if (program != nullptr)
-        dlclose(program);
-    return nullptr;
+    if (object->l_name == nullptr || *object->l_name == '\0')
+        return dlopen(nullptr, RTLD_NOW);
+    return dlopen(object->l_name, mode);
 }
 
 // Names are ASCII file names; anything wider names no loaded module.

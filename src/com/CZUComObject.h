@@ -43,7 +43,7 @@ public:
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG remaining = this->internalRelease();
         if (remaining == 0) {
-            this->pinDuringDestruction();
+            this->internalAddRef(); // 0 to 1, by the same interlocked step as any other reference
             T::finalRelease();
             delete this;
         }

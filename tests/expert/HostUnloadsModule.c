@@ -6,6 +6,7 @@
 #include "kxsys/zuvornsys.h"
 #include "vornSim.h"
 
+#include <stdatomic.h>
 #include <stdio.h>
 
 #ifdef _WIN32
@@ -27,9 +28,9 @@ static int failures;
 /* Holds the host's last reference to the expert when given one, and drops it in its first call. */
 typedef struct Sink {
     IkxSysExpertPlugPlaySink iface;
-    LONG references;
-    LONG calls;
-    IkxSysExpert *lastReference;
+    atomic_int references;
+    atomic_int calls;
+    _Atomic(IkxSysExpert *) lastReference;
 } Sink;
 
 static HRESULT STDMETHODCALLTYPE sinkQueryInterface(IkxSysExpertPlugPlaySink *This, REFIID iid, void **out) {
@@ -39,20 +40,19 @@ static HRESULT STDMETHODCALLTYPE sinkQueryInterface(IkxSysExpertPlugPlaySink *Th
     return E_NOINTERFACE;
 }
 static ULONG STDMETHODCALLTYPE sinkAddRef(IkxSysExpertPlugPlaySink *This) {
-    return (ULONG)InterlockedIncrement(&((Sink *)This)->references);
+    return (ULONG)(atomic_fetch_add(&((Sink *)This)->references, 1) + 1);
 }
 static ULONG STDMETHODCALLTYPE sinkRelease(IkxSysExpertPlugPlaySink *This) {
-    return (ULONG)InterlockedDecrement(&((Sink *)This)->references);
+    return (ULONG)(atomic_fetch_sub(&((Sink *)This)->references, 1) - 1);
 }
 static HRESULT STDMETHODCALLTYPE sinkOnDeviceChange(IkxSysExpertPlugPlaySink *This, IkxSysExpert *expert, ULONG kind,
                                                     IkxSysEnumStringList *names) {
     Sink *sink = (Sink *)This;
-    IkxSysExpert *held = sink->lastReference;
+    IkxSysExpert *held = atomic_exchange(&sink->lastReference, NULL);
     (void)expert;
     (void)kind;
     (void)names;
-    sink->lastReference = NULL;
-    InterlockedIncrement(&sink->calls);
+    atomic_fetch_add(&sink->calls, 1);
     if (held != NULL)
         held->lpVtbl->Release(held);
     return S_OK;
@@ -60,11 +60,11 @@ static HRESULT STDMETHODCALLTYPE sinkOnDeviceChange(IkxSysExpertPlugPlaySink *Th
 static IkxSysExpertPlugPlaySinkVtbl sinkVtbl = {sinkQueryInterface, sinkAddRef, sinkRelease, sinkOnDeviceChange};
 
 /* Bounded, so that a fault cannot hang the run. */
-static int eventually(volatile LONG *value, LONG expected) {
+static int eventually(atomic_int *value, int expected) {
     int i;
-    for (i = 0; i < 2000 && *value != expected; ++i)
+    for (i = 0; i < 2000 && atomic_load(value) != expected; ++i)
         Sleep(5);
-    return *value == expected;
+    return atomic_load(value) == expected;
 }
 
 static int loadedAt(const void *address) {
@@ -129,10 +129,10 @@ static void sinkWithTheLastReferenceKeepsTheModule(void) {
     /* Only now is the reference the sink's: the change may have been told already. */
     plugPlay->lpVtbl->Release(plugPlay);
     CHECK(eventually(&sink.calls, 1));
-    sink.lastReference = expert;
+    atomic_store(&sink.lastReference, expert);
     CHECK(vornSimInsertDevice(kOtherDevice) != 0);
     CHECK(eventually(&sink.references, 0)); /* the expert is gone */
-    CHECK(sink.lastReference == NULL);
+    CHECK(atomic_load(&sink.lastReference) == NULL);
     FreeLibrary(module);
     CHECK(loadedAt(code));
 }

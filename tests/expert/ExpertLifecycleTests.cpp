@@ -144,6 +144,23 @@ TEST_F(ExpertLifecycleTest, StartWhileStartedChangesNothing) {
     EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
 }
 
+// The tree announces the present devices only once, to a new registration: a start that could
+// not list one of them would miss it for good, so it fails whole and may be tried again.
+TEST_F(ExpertLifecycleTest, StartThatCannotListAPresentDeviceFailsWhole) {
+    vornSimFailAllocations(1, 0xFFFFFFFFu); // the registration list is made; nothing after it
+    EXPECT_EQ(expert_->Start(), E_OUTOFMEMORY);
+    vornSimFailAllocations(0, 0);
+    EXPECT_EQ(vornSimObserverCount(), observersAtStart_) << "nothing registered";
+    EXPECT_TRUE(sortedNames(expert_.get()).empty()) << "nothing listed";
+    arrive(kArriving);
+    EXPECT_TRUE(sortedNames(expert_.get()).empty()) << "nothing tracked";
+
+    ASSERT_EQ(expert_->Start(), S_OK);
+    std::vector<uint32_t> all = kPresent;
+    all.push_back(kArriving);
+    EXPECT_EQ(sortedNames(expert_.get()), namesOf(all));
+}
+
 #ifndef _WIN32
 // The worker whose wait fails has ended however it ended: the next Advise starts one that
 // delivers, rather than take the running worker's replacement path.

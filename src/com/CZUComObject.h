@@ -37,10 +37,16 @@ public:
 
     ULONG STDMETHODCALLTYPE AddRef() override { return this->internalAddRef(); }
 
+    // At 0 the count is pinned before T's final-release step, so that references T's own clean-up
+    // (or host code it waits for) takes and drops start no second destruction, and T is still
+    // whole while that step runs.
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG remaining = this->internalRelease();
-        if (remaining == 0)
+        if (remaining == 0) {
+            this->internalAddRef(); // 0 to 1, by the same interlocked step as any other reference
+            T::finalRelease();
             delete this;
+        }
         return remaining;
     }
 

@@ -14,6 +14,10 @@ public:
 
     LONG currentRefCount() const noexcept { return refCount_; }
 
+    // Runs on the last Release before any destructor; a class with clean-up that must see the
+    // object whole (or may call back into it) hides this with its own.
+    void finalRelease() noexcept {}
+
 protected:
     // Pins the count during destruction, so that references taken and dropped by the object's
     // own destructors cannot start a second destruction.

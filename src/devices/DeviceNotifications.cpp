@@ -4,29 +4,11 @@
 #include <optional>
 
 #include "brindle/CzuLock.h"
-#include "devices/ItemName.h"
 #include "devices/NodeAttributes.h"
 #include "devices/ReportingRule.h"
 #include "expert/ZUVORNSysApiExpert.h"
 
 namespace zu::expert {
-namespace {
-
-// Queues a record and wakes the worker when the record is the only one: the worker drains the
-// queue to its end after every wake-up, so records behind another are delivered without a wake-up
-// of their own. A record that cannot be made or queued is dropped; the inventory has already been
-// brought up to date by then.
-void queueChange(ChangeQueue &changes, ULONG kind, uint32_t identifier, bool signalEvenIfDropped) {
-    bool wake = signalEvenIfDropped;
-    try {
-        wake = changes.push(ChangeRecord{kind, zu::devices::makeItemName(identifier)});
-    } catch (...) {
-    }
-    if (wake)
-        changes.signal();
-}
-
-} // namespace
 
 void ZUVORNSysApiExpert::onDeviceInserted(iDeviceNode *node) {
     try {
@@ -34,22 +16,24 @@ void ZUVORNSysApiExpert::onDeviceInserted(iDeviceNode *node) {
             return;
         const uint32_t identifier = zu::devices::valueOf(*node, zu::devices::value::kIdentifier);
         Brindle::CzuLock guard(inventory_.lock());
+        if (!tracking_.admitsInsertions())
+            return; // Stop has begun: the observers are on their way out
         inventory_.append(node, identifier);
-        if (sink_)
-            queueChange(changes_, kxSysDeviceInserted, identifier, false);
+        notifier_.noteChange(kxSysDeviceInserted, identifier, false);
     } catch (...) {
-        // Out of memory (the node is not listed) or a failed lock: the notification is dropped.
+        // Out of memory (the node is not listed, or its vendor text could not be read whole) or a
+        // failed lock: the notification is dropped, and a Start under way fails for it.
+        tracking_.noteUnlisted();
     }
 }
 
 // By identity, whatever the filter says now: the runtime frees the node after this returns, so a
-// node left listed would be read after it is gone.
+// node left listed would be read after it is gone. A dropped record still wakes the worker.
 void ZUVORNSysApiExpert::onDeviceRemoved(iDeviceNode *node) {
     try {
         Brindle::CzuLock guard(inventory_.lock());
-        const std::optional<uint32_t> identifier = inventory_.removeAll(node);
-        if (identifier && sink_)
-            queueChange(changes_, kxSysDeviceRemoved, *identifier, true);
+        if (const std::optional<uint32_t> identifier = inventory_.removeAll(node))
+            notifier_.noteChange(kxSysDeviceRemoved, *identifier, true);
     } catch (...) {
     }
 }

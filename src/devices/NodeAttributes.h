@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "runtime/RuntimeMemory.h"
 #include "runtime/iDeviceNode.h"
@@ -66,8 +67,15 @@ struct RuntimeBlockDeleter {
 // A block from the runtime allocator, returned to it however the owner's scope is left.
 using RuntimeBlock = std::unique_ptr<void, RuntimeBlockDeleter>;
 
+// Null when the node has no such block. A status word goes with the call, so that a block the
+// library could not allocate (a negative status) is not taken for an absent one: that throws
+// std::bad_alloc.
 inline RuntimeBlock dataBlockOf(iDeviceNode &node, uint32_t code) {
-    return RuntimeBlock(node.dataBlock(code, nullptr));
+    int32_t status = 0;
+    RuntimeBlock block(node.dataBlock(code, &status));
+    if (!block && status < 0)
+        throw std::bad_alloc();
+    return block;
 }
 
 } // namespace zu::devices

@@ -30,6 +30,8 @@ void NodeText::read(iDeviceNode &node, uint32_t attribute) {
     }
     node.textAttribute(attribute, &buffer_, nullptr);
     terminateWithinCapacity();
+    if (buffer_.failed != 0)
+        throw std::bad_alloc(); // the text is cut short: nothing may be decided or reported on it
 }
 
 NodeText::~NodeText() { _memDelete(buffer_.data); }

@@ -12,16 +12,18 @@ class NodeText {
 public:
     // An empty text. Throws std::bad_alloc when the first 32 bytes cannot be had.
     NodeText();
-    // Reads `attribute` of `node`. Throws std::bad_alloc when the first 32 bytes cannot be had.
+    // Reads `attribute` of `node`. Throws std::bad_alloc as read does, or when the first 32 bytes
+    // cannot be had.
     NodeText(iDeviceNode &node, uint32_t attribute);
     NodeText(const NodeText &) = delete;
     NodeText &operator=(const NodeText &) = delete;
     ~NodeText();
 
-    // Replaces the text with `attribute` of `node`.
+    // Replaces the text with `attribute` of `node`. Throws std::bad_alloc when the library could
+    // not grow the buffer to hold the whole text (its failure flag).
     void read(iDeviceNode &node, uint32_t attribute);
 
-    // What the buffer holds, NUL-terminated even when the library's growth of it failed.
+    // What the buffer holds, NUL-terminated even after a failed growth.
     const char *c_str() const;
     bool isUnknown() const; // the library's "????"
     bool contains(const char *part) const;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "brindle/CzuLock.h"
+#include "com/StatusBoundary.h"
 #include "devices/BusKindTable.h"
 #include "devices/DeviceInventory.h"
 #include "devices/MakerIds.h"
@@ -15,6 +16,13 @@ namespace zu::devices {
 namespace {
 
 const WCHAR kEmptyText[1] = {0};
+
+// A bag that ran out of memory lacks the value: the fill fails rather than hand out a bag without
+// it. Other setter answers are not examined.
+void put(HRESULT setterStatus) {
+    if (setterStatus == E_OUTOFMEMORY)
+        zu::com::throwStatus(E_OUTOFMEMORY);
+}
 
 constexpr size_t kSerialLength = 16;
 constexpr char kUsbSerialPrefix[] = "USB:";
@@ -95,7 +103,7 @@ void setNodeGuid(IkxSysPropertyBag &bag, iDeviceNode &node) {
         return;
     GUID guid;
     std::memcpy(&guid, static_cast<const unsigned char *>(block.get()) + kNodeGuidOffset, sizeof guid);
-    bag.SetGUID(kTagNodeGuid, guid);
+    put(bag.SetGUID(kTagNodeGuid, guid));
 }
 
 void setNodeName(IkxSysPropertyBag &bag, iDeviceNode &node, NodeText &text, ShortWideText &wide) {
@@ -103,7 +111,7 @@ void setNodeName(IkxSysPropertyBag &bag, iDeviceNode &node, NodeText &text, Shor
     if (text.isUnknown())
         return;
     wide.assignFromSystemCodePage(text.c_str());
-    bag.SetString(kTagNodeName, wide.c_str());
+    put(bag.SetString(kTagNodeName, wide.c_str()));
 }
 
 uint32_t firstNonZero(iDeviceNode &node, const uint32_t (&attributes)[3]) {
@@ -128,28 +136,28 @@ void setIdentifiers(IkxSysPropertyBag &bag, iDeviceNode &node, uint32_t busKind)
     if (vendorId == 0)
         vendorId = makerVendorIdOfBus(busKind);
     if (vendorId != 0)
-        bag.SetULong(kTagVendorId, vendorId);
+        put(bag.SetULong(kTagVendorId, vendorId));
     const uint32_t productId =
         firstNonZero(node, {value::kPrimaryProductId, value::kSecondaryProductId, value::kProductId});
     if (productId != 0)
-        bag.SetULong(kTagProductId, productId);
+        put(bag.SetULong(kTagProductId, productId));
 }
 
 void setBusLocation(IkxSysPropertyBag &bag, iDeviceNode &node, uint32_t busKind) {
     const BusKindRow *row = findBusKindRow(busKind);
     if (row == nullptr)
         return;
-    bag.SetULong(kTagBusClass, row->busClass);
+    put(bag.SetULong(kTagBusClass, row->busClass));
     if (busKind == kind::kPci) {
-        bag.SetULong(kTagPciLocationA, valueOf(node, value::kPciLocationA));
-        bag.SetULong(kTagPciLocationB, valueOf(node, value::kPciLocationB));
-        bag.SetULong(kTagPciLocationC, valueOf(node, value::kPciLocationC));
+        put(bag.SetULong(kTagPciLocationA, valueOf(node, value::kPciLocationA)));
+        put(bag.SetULong(kTagPciLocationB, valueOf(node, value::kPciLocationB)));
+        put(bag.SetULong(kTagPciLocationC, valueOf(node, value::kPciLocationC)));
     } else if (busKind == kind::kUsb) {
-        bag.SetULong(kTagUsbLocation, valueOf(node, value::kUsbLocation));
+        put(bag.SetULong(kTagUsbLocation, valueOf(node, value::kUsbLocation)));
     }
     if (row->hasChassisPair) {
-        bag.SetLong(kTagLocationNumber, LONG(valueOf(node, value::kChassisNumber)));
-        bag.SetString(kTagLocationText, kEmptyText);
+        put(bag.SetLong(kTagLocationNumber, LONG(valueOf(node, value::kChassisNumber))));
+        put(bag.SetString(kTagLocationText, kEmptyText));
     }
 }
 
@@ -162,24 +170,24 @@ void translate(iDeviceNode &node, const WCHAR *itemName, IkxSysPropertyBag &bag)
     text.read(node, text::kVendor);
     ShortWideText wide;
     widenKnownText(text, wide);
-    bag.SetString(kTagVendorName, wide.c_str());
-    bag.SetString(kTagProductName, product.c_str());
+    put(bag.SetString(kTagVendorName, wide.c_str()));
+    put(bag.SetString(kTagProductName, product.c_str()));
 
     const uint32_t busKind = kindOf(node, code::kBusKind);
-    bag.SetBool(kTagMakerProduct, isMakerProduct(busKind, text) ? TRUE : FALSE);
-    bag.SetLong(kTagFixed101C, 1);
-    bag.SetString(kTagItemName, itemName);
+    put(bag.SetBool(kTagMakerProduct, isMakerProduct(busKind, text) ? TRUE : FALSE));
+    put(bag.SetLong(kTagFixed101C, 1));
+    put(bag.SetString(kTagItemName, itemName));
 
     wide.assignFromSystemCodePage(serialText(node, busKind, text).c_str());
-    bag.SetString(kTagSerialNumber, wide.c_str());
+    put(bag.SetString(kTagSerialNumber, wide.c_str()));
     setNodeGuid(bag, node);
     setNodeName(bag, node, text, wide);
 
-    bag.SetLong(kTagFixed102A, kFixed102AValue);
-    bag.SetLong(kTagFixed1024, 1);
-    bag.SetBool(kTagFixed1001, TRUE);
+    put(bag.SetLong(kTagFixed102A, kFixed102AValue));
+    put(bag.SetLong(kTagFixed1024, 1));
+    put(bag.SetBool(kTagFixed1001, TRUE));
     if (busKind == kind::kSimulated || kindOf(node, code::kSubKind) == kind::kSimulated)
-        bag.SetBool(kTagSimulated, TRUE);
+        put(bag.SetBool(kTagSimulated, TRUE));
 
     setIdentifiers(bag, node, busKind);
     setBusLocation(bag, node, busKind);

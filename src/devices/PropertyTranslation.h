@@ -13,8 +13,10 @@ class DeviceInventory;
 
 // S_OK, or KXSYS_E_NO_ITEM when the name is empty or names no listed device. Holds the
 // inventory lock from the look-up to the last bag write, so the node cannot be removed while it
-// is read. Bag setter results are ignored. Conversion failures and memory exhaustion leave as
-// exceptions, with the lock and every buffer released.
+// is read. A setter that answers E_OUTOFMEMORY and a text the runtime could not deliver whole
+// fail the fill; other setter answers are ignored. Conversion failures and memory exhaustion leave
+// as exceptions (E_OUTOFMEMORY thrown as a status or std::bad_alloc), with the lock and every
+// buffer released.
 HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSysPropertyBag &bag);
 
 // The same for the listed device of a known identifier, whose item name is `itemName`: S_OK, or

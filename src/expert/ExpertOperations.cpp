@@ -7,49 +7,13 @@
 #include "com/StatusBoundary.h"
 #include "devices/ItemName.h"
 #include "devices/PropertyTranslation.h"
-#include "expert/RegistrationList.h"
 #include "expert/ZUVORNSysApiExpert.h"
 #include "propertybag/CkxDynamicPropertyBag.h"
-#include "runtime/iDeviceTree.h"
 
 namespace zu::expert {
 namespace {
 
 using zu::com::CZUComPtr;
-
-constexpr uint32_t kAllBits = 0xFFFFFFFFu;
-
-tObserverRegistration registrationOf(uint32_t kind, iDevObserver *observer) {
-    return tObserverRegistration{kind, 1, 0, kAllBits, observer};
-}
-
-// Both records, insertion first, in a list whose array is freed when it goes.
-class ObserverRegistrations {
-public:
-    ObserverRegistrations(iDevObserver *insertion, iDevObserver *removal)
-        : insertion_(registrationOf(kRegistrationKindInsertion, insertion)),
-          removal_(registrationOf(kRegistrationKindRemoval, removal)) {
-        if (list_.failed())
-            zu::com::throwStatus(E_OUTOFMEMORY);
-        list_.append(&insertion_);
-        list_.append(&removal_);
-        if (list_.failed())
-            zu::com::throwStatus(E_OUTOFMEMORY);
-    }
-    tRegistrationList *list() { return list_.get(); }
-
-private:
-    tObserverRegistration insertion_;
-    tObserverRegistration removal_;
-    RegistrationList list_;
-};
-
-iDeviceTree &deviceTree() {
-    iDeviceTree *tree = iDeviceTree::getDeviceTree();
-    if (tree == nullptr)
-        zu::com::throwStatus(E_FAIL);
-    return *tree;
-}
 
 struct RuntimeObjectDeleter {
     template <class T> void operator()(T *object) const noexcept { zu::com::deleteRuntimeObject(object); }
@@ -63,32 +27,20 @@ CZUComPtr<IkxSysPropertyBag4> newBag() {
 
 } // namespace
 
-HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::Start() {
-    return zu::com::statusBoundary([&] {
-        iDeviceTree &tree = deviceTree();
-        ObserverRegistrations registrations(&insertionObserver_, &removalObserver_);
-        int32_t status = 0;
-        tree.registerObservers(registrations.list(), &status);
-        if (status < 0)
-            return E_FAIL;
-        observersRegistered_ = true;
-        return S_OK;
-    });
-}
+HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::Start() { return tracking_.start(); }
 
+// Never fails: what unregistering takes was made by Start.
 HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::Stop() {
-    return zu::com::statusBoundary([&] {
-        iDeviceTree &tree = deviceTree();
-        ObserverRegistrations registrations(&insertionObserver_, &removalObserver_);
-        tree.unregisterObservers(registrations.list(), nullptr);
-        observersRegistered_ = false;
-        return S_OK;
-    });
+    tracking_.stop();
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::ReportAllItems(IkxSysItemCollector *collector) {
     if (collector == nullptr)
         return E_POINTER;
+    // The collector is host code: a host that lets go of the expert inside it must not free the
+    // object under the rest of the report.
+    const CZUComPtr<IkxSysExpert> heldDuringCallOuts(this);
     return zu::com::statusBoundary([&] {
         // Identifiers rather than names: each is only looked up again, so its name is made in
         // place for the bag.
@@ -98,11 +50,12 @@ HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::ReportAllItems(IkxSysItemCollector
         for (const uint32_t identifier : identifiers) {
             CZUComPtr<IkxSysPropertyBag4> bag = newBag();
             const zu::devices::ItemNameUnits name = zu::devices::itemNameUnits(identifier);
-            // A device that left since the listing is skipped, as is any other failed fill.
-            if (SUCCEEDED(zu::devices::fillProperties(inventory_, identifier, name.c_str(), *bag.get()))) {
-                collector->AddItem(bag.get());
-                reported = true;
-            }
+            // A device that left since the listing is skipped; any other failure of the fill ends
+            // the report, since the bag is incomplete. Bags handed over already stay the host's.
+            if (zu::devices::fillProperties(inventory_, identifier, name.c_str(), *bag.get()) == KXSYS_E_NO_ITEM)
+                continue;
+            collector->AddItem(bag.get());
+            reported = true;
         }
         return reported ? S_OK : S_FALSE;
     });

@@ -5,13 +5,16 @@
 
 namespace zu::expert {
 
-// Initialisers of the inventory and the observers belong before controller_ (member order).
+// Initialisers of the inventory, the observers, the tracking and the notifier belong before the
+// version text (member order).
 ZUVORNSysApiExpert::ZUVORNSysApiExpert() : versionText_(formVersionText(vornGetCurrentVersion())) {}
 
-ZUVORNSysApiExpert::~ZUVORNSysApiExpert() {
-    withdrawForDestruction();
-    if (observersRegistered_)
-        Stop();
+// No sink call starts once the host let go; then no runtime thread may reach the observers.
+void ZUVORNSysApiExpert::finalRelease() noexcept {
+    notifier_.close();
+    tracking_.stop();
 }
+
+HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::Advise(IkxSysExpertPlugPlaySink *sink) { return notifier_.advise(sink); }
 
 } // namespace zu::expert

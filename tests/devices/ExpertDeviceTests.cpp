@@ -175,7 +175,7 @@ TEST_F(ExpertDeviceTest, StartListsPresentDevicesAndFollowsTheTreeUntilStop) {
     EXPECT_EQ(expert_->Stop(), S_OK);
     EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
     insert(makerPciBoard(0x77));
-    EXPECT_EQ(itemNames(), std::vector<std::u16string>{u"00001a2b"}) << "no notification after Stop";
+    EXPECT_TRUE(itemNames().empty()) << "a stopped expert tracks nothing, and is told nothing";
 }
 
 TEST_F(ExpertDeviceTest, StartRefusedByTheDeviceTree) {
@@ -187,13 +187,17 @@ TEST_F(ExpertDeviceTest, StartRefusedByTheDeviceTree) {
     EXPECT_TRUE(itemNames().empty());
 }
 
-TEST_F(ExpertDeviceTest, StartAndStopOutOfMemoryLeaveNothingRegisteredOrAllocated) {
+TEST_F(ExpertDeviceTest, StartOutOfMemoryLeavesNothingRegisteredAndStopNeedsNoMemory) {
     vornSimFailAllocations(0, 0xFFFFFFFF);
-    const HRESULT started = expert_->Start();
-    const HRESULT stopped = expert_->Stop();
+    EXPECT_EQ(expert_->Start(), E_OUTOFMEMORY);
+    EXPECT_EQ(expert_->Stop(), S_OK);
+    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
     vornSimFailAllocations(0, 0);
-    EXPECT_EQ(started, E_OUTOFMEMORY);
-    EXPECT_EQ(stopped, E_OUTOFMEMORY);
+
+    ASSERT_EQ(expert_->Start(), S_OK);
+    vornSimFailAllocations(0, 0xFFFFFFFF);
+    EXPECT_EQ(expert_->Stop(), S_OK) << "what unregistering takes was made by Start";
+    vornSimFailAllocations(0, 0);
     EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
 }
 
@@ -365,6 +369,7 @@ TEST_F(ExpertDeviceTest, ReservedSlotAnswersNotImplemented) {
 TEST_F(ExpertDeviceTest, ARemovedNodeLeavesEvenWhenTheFilterNowRejectsIt) {
     DeviceAttributes attributes{{{1, fourCC(" 232")}}, {{0, 0x42}, {19, 1}}, {{7, "Varnholt"}}, {}};
     FakeDeviceNode admitted(attributes);
+    ASSERT_EQ(expert_->Start(), S_OK); // a stopped expert lists nothing it is told of
     whiteBox().onDeviceInserted(&admitted);
     ASSERT_EQ(itemNames(), std::vector<std::u16string>{u"00000042"});
     admitted.attributes().texts[7] = "Someone else";
@@ -377,6 +382,7 @@ TEST_F(ExpertDeviceTest, ARemovedNodeLeavesEvenWhenTheFilterNowRejectsIt) {
 TEST_F(ExpertDeviceTest, HandlersSurviveMemoryExhaustion) {
     FakeDeviceNode board({{{1, fourCC(" pci")}}, {{0, 0x42}, {20, zu::devices::kMakerPciVendorId}, {2, 1}}, {}, {}});
     FakeDeviceNode namedByText({{{1, fourCC(" 232")}}, {{0, 0x43}, {19, 1}}, {{7, "Varnholt"}}, {}});
+    ASSERT_EQ(expert_->Start(), S_OK);
     vornSimFailAllocations(0, 0xFFFFFFFF);
     whiteBox().onDeviceInserted(&board);
     whiteBox().onDeviceInserted(&namedByText);

@@ -239,10 +239,40 @@ TEST_F(PropertyTranslationTest, VendorNumberFallsBackByBusKind) {
     EXPECT_EQ(translate(both, u"13").at(kTagVendorId), RecordedValue(ULONG(0x20)));
 }
 
-TEST_F(PropertyTranslationTest, TextWhoseBufferCouldNotGrowYieldsWhatItHolds) {
+// A text cut short would be reported as if whole: the fill fails instead, and frees its buffers
+// (the fixture counts the runtime's blocks).
+TEST_F(PropertyTranslationTest, TextWhoseBufferCouldNotGrowFailsTheFill) {
     FakeDeviceNode node({{{1, fourCC("zzzz")}}, {{0, 0x14}}, {{7, "Varnholt and a vendor text far longer than a buffer"}}, {}});
     node.failTextGrowth();
-    EXPECT_EQ(translate(node, u"14").at(kTagVendorName), RecordedValue(std::u16string(u"Varnholt and a vendor text far ")));
+    inventory_->append(&node, 0x14);
+    RecordingBag bag;
+    EXPECT_THROW(fillProperties(*inventory_, wcharText(u"14").c_str(), bag), std::bad_alloc);
+    EXPECT_EQ(bag.tags.count(kTagVendorName), 0u);
+    inventory_->removeAll(&node);
+}
+
+// Whichever setter runs out of memory, the fill fails with E_OUTOFMEMORY rather than answer
+// success for a bag without that value.
+TEST_F(PropertyTranslationTest, SetterOutOfMemoryFailsTheFillAtEveryWrite) {
+    FakeDeviceNode node({{{1, fourCC(" pci")}}, {{0, 0x15}, {20, kMakerPciVendorId}, {19, 7}, {3, 31}},
+                         {{6, "board"}, {7, "Varnholt"}, {1, "Dev"}}, kGuid});
+    inventory_->append(&node, 0x15);
+    RecordingBag complete;
+    ASSERT_EQ(fillProperties(*inventory_, wcharText(u"15").c_str(), complete), S_OK);
+    ASSERT_GT(complete.writes, 10);
+    for (int write = 1; write <= complete.writes; ++write) {
+        RecordingBag bag;
+        bag.outOfMemoryAtWrite = write;
+        HRESULT status = S_OK;
+        try {
+            status = fillProperties(*inventory_, wcharText(u"15").c_str(), bag);
+        } catch (HRESULT thrown) {
+            status = thrown;
+        }
+        EXPECT_EQ(status, E_OUTOFMEMORY) << "write " << write;
+        EXPECT_EQ(bag.writes, write) << "nothing is written after the failed one";
+    }
+    inventory_->removeAll(&node);
 }
 
 TEST_F(PropertyTranslationTest, NamesOfNoListedDeviceWriteNothing) {

@@ -48,6 +48,8 @@ class RecordingBag final : public IkxSysPropertyBag {
 public:
     RecordedTags tags;
     int writes = 0;
+    // The write of this number (counting from 1) answers E_OUTOFMEMORY; 0 for none.
+    int outOfMemoryAtWrite = 0;
 
     HRESULT STDMETHODCALLTYPE SetBool(ULONG tag, BOOL value) override { return record(tag, BoolValue{value != 0}); }
     HRESULT STDMETHODCALLTYPE SetLong(ULONG tag, LONG value) override { return record(tag, value); }
@@ -78,9 +80,10 @@ public:
 
 private:
     HRESULT record(ULONG tag, RecordedValue value) {
-        ++writes;
+        if (++writes == outOfMemoryAtWrite)
+            return E_OUTOFMEMORY;
         tags[tag] = std::move(value);
-        return E_FAIL; // results are to be ignored: a failing setter must not stop the fill
+        return E_FAIL; // other failures are ignored: they must not stop the fill
     }
     HRESULT unexpected() {
         ++unexpectedCalls;

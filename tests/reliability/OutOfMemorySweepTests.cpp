@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultInjection.h"
 #include "ReliabilitySupport.h"
 #include "com/LiveObjects.h"
 #include "expert/ExpertFactory.h"
@@ -25,53 +26,7 @@ namespace {
 using zu::propertybag::CkxDynamicPropertyBag;
 using ConcreteBag = zu::com::CZUComObject<CkxDynamicPropertyBag>;
 
-constexpr uint32_t kEveryOneAfter = 0xFFFFFFFFu;
 constexpr uint32_t kSweepLimit = 4000; // allocations of one operation; far above any real one
-
-struct Allocator {
-    const char *name;
-    void (*fail)(uint32_t after, uint32_t count);
-    // Makes one allocation under the current injection and reports whether it failed.
-    bool (*nextAllocationFails)();
-};
-
-const Allocator kAllocators[] = {
-    {"runtime memory", vornSimFailAllocations,
-     [] {
-         void *block = _memNewUsingCRT(1, 0, nullptr);
-         _memDelete(block);
-         return block == nullptr;
-     }},
-    {"task memory", winapiFailTaskAllocations,
-     [] {
-         void *block = CoTaskMemAlloc(1);
-         CoTaskMemFree(block);
-         return block == nullptr;
-     }},
-    {"system strings", winapiFailStringAllocations,
-     [] {
-         BSTR text = SysAllocString(u"x");
-         SysFreeString(text);
-         return text == nullptr;
-     }},
-};
-
-struct LiveCounts {
-    uint32_t runtimeBlocks = vornSimLiveBlocks();
-    uint32_t taskBlocks = winapiLiveTaskBlocks();
-    uint32_t strings = winapiLiveStrings();
-    uint32_t objects = zu::com::liveObjectCount();
-    uint32_t observers = vornSimObserverCount();
-    bool operator==(const LiveCounts &o) const {
-        return runtimeBlocks == o.runtimeBlocks && taskBlocks == o.taskBlocks && strings == o.strings &&
-               objects == o.objects && observers == o.observers;
-    }
-};
-
-std::ostream &operator<<(std::ostream &out, const LiveCounts &c) {
-    return out << "{runtime blocks " << c.runtimeBlocks << ", task blocks " << c.taskBlocks << ", strings "
-               << c.strings << ", objects " << c.objects << ", observers " << c.observers << "}";
-}
 
 const std::vector<uint32_t> kDevices = {0x1a2b, 0x1a2c, 0x1a2d};
 constexpr uint32_t kArriving = 0x2000;
@@ -133,6 +88,7 @@ struct Scene {
     CZUComPtr<IkxSysEnumPropertyTag> tags;
     BSTR fetched[3] = {nullptr, nullptr, nullptr};
     ULONG fetchedCount = 99;
+    uint32_t observersBefore = vornSimObserverCount();
 
     ~Scene() {
         if (plugPlay) {
@@ -165,13 +121,14 @@ struct Scene {
         ASSERT_EQ(expert->Start(), S_OK);
         started = true;
         vornSimWaitIdle();
-        ASSERT_EQ(listedNames(expert.get()), namesOf(kDevices));
+        ASSERT_EQ(listedNames(), namesOf(kDevices));
     }
     void adviseSink() {
         ASSERT_EQ(expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()), S_OK);
         ASSERT_EQ(plugPlay->Advise(&sink), S_OK);
     }
-    bool listed(uint32_t identifier) { return listedNames(expert.get()).count(itemName(identifier)) == 1; }
+    std::set<std::u16string> listedNames() { return reliability::listedNames(expert.get()); }
+    bool listed(uint32_t identifier) { return listedNames().count(itemName(identifier)) == 1; }
 };
 
 CZUComPtr<IkxSysPropertyBag4> sampleBag() {
@@ -290,7 +247,8 @@ std::vector<Operation> expertOperations() {
          [](Scene &s, HRESULT status, bool complete) {
              const std::set<std::u16string> listed = listedNames(s.expert.get());
              if (status != S_OK) {
-                 EXPECT_TRUE(listed.empty()) << "nothing registered, nothing listed";
+                 EXPECT_TRUE(listed.empty()) << "nothing listed";
+                 EXPECT_EQ(vornSimObserverCount(), s.observersBefore) << "nothing registered";
                  return;
              }
              for (const std::u16string &name : listed) {
@@ -302,14 +260,13 @@ std::vector<Operation> expertOperations() {
          }},
         {"Stop", [](Scene &s) { s.startExpert(); },
          [](Scene &s) { return s.expert->Stop(); },
-         {E_OUTOFMEMORY},
-         [](Scene &s, HRESULT status, bool) {
-             // Still registered after a failed Stop: a device arriving now is listed.
+         {}, // what unregistering takes was made by Start
+         [](Scene &s, HRESULT, bool) {
+             s.started = false;
+             EXPECT_TRUE(s.listedNames().empty()) << "a stopped expert tracks nothing";
              s.handles.push_back(vornSimInsertDevice(reportableDevice(kArriving).c_str()));
              vornSimWaitIdle();
-             EXPECT_EQ(s.listed(kArriving), status != S_OK);
-             if (status == S_OK)
-                 s.started = false;
+             EXPECT_FALSE(s.listed(kArriving));
          }},
         {"ReportAllItems", [](Scene &s) { s.startExpert(); },
          [](Scene &s) { return s.expert->ReportAllItems(&s.collector); },
@@ -516,8 +473,7 @@ protected:
         vornSimWaitIdle();
     }
     void TearDown() override {
-        for (const Allocator &allocator : kAllocators)
-            allocator.fail(0, 0);
+        stopAllInjection();
     }
 
     // One run; returns whether the run got through without meeting an injected failure (known
@@ -570,7 +526,7 @@ protected:
     void sweepAll(const std::vector<Operation> &operations, const char *figure) {
         uint32_t points = 0;
         for (const Operation &operation : operations)
-            for (const Allocator &allocator : kAllocators) {
+            for (const Allocator &allocator : allocators()) {
                 const uint32_t made = sweep(operation, allocator);
                 std::cout << "  " << operation.name << ", " << allocator.name << ": " << made << " allocations\n";
                 points += made;

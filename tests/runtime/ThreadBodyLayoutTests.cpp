@@ -8,7 +8,7 @@
 
 #include "com/CZUComPtr.h"
 #include "expert/ExpertFactory.h"
-#include "expert/ZUVORNSysApiExpert.h"
+#include "expert/ChangeNotifier.h"
 #include "runtime/iThread.h"
 #include "vornSim.h"
 
@@ -44,19 +44,21 @@ TEST(ThreadBodyLayout, SlotZeroAnswersTheObjectAndNeitherRunsNorDestroysIt) {
     EXPECT_EQ(callSlot<uint32_t>(base, 1, uint32_t{0}), 0x5EC0DEu) << "the body is still whole";
 }
 
-// The expert's own table: slot 1 is its worker body, which with no sink advised finds nothing to
-// deliver and answers 0; slot 0 answers the base's address and leaves the expert whole, so that
-// it still answers and its last release returns every block.
-TEST(ThreadBodyLayout, ExpertsSlotsAreTheBodyAndThePlaceholder) {
+// The module's own body, the expert's change notifier: slot 1 is its worker body, which with no
+// sink advised finds nothing to deliver and answers 0; slot 0 answers the base's address and
+// leaves it whole, so that the expert still answers and its last release returns every block.
+TEST(ThreadBodyLayout, NotifiersSlotsAreTheBodyAndThePlaceholder) {
     vornSimReset();
     const uint32_t blocksBefore = vornSimLiveBlocks();
     {
         zu::com::CZUComPtr<IkxSysExpert> expert;
         ASSERT_EQ(zu::expert::createGatedExpert(expert.receive()), S_OK);
-        iThread *body = static_cast<zu::expert::ZUVORNSysApiExpert *>(expert.get());
+        zu::expert::ChangeNotifier notifier(*expert.get());
+        iThread *body = &notifier;
 
         EXPECT_EQ(callSlot<void *>(body, 0, uint32_t{1}), static_cast<void *>(body));
         EXPECT_EQ(callSlot<uint32_t>(body, 1, uint32_t{0}), 0u);
+        EXPECT_EQ(notifier.advise(nullptr), S_OK) << "the notifier is still whole";
 
         BSTR name = nullptr;
         EXPECT_EQ(expert->GetShortName(&name), S_OK);

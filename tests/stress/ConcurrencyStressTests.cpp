@@ -238,6 +238,16 @@ protected:
             remaining_.insert(itemName(entry.first));
     }
 
+    std::vector<std::thread> startFeeders() {
+        std::vector<std::thread> threads;
+        for (uint32_t feeder = 0; feeder < kFeeders; ++feeder)
+            threads.emplace_back([this, feeder] {
+                feed(feeder);
+                --feedersRunning_;
+            });
+        return threads;
+    }
+
     template <class Change> void announce(uint32_t identifier, ULONG kind, Change &&change) {
         const AdviseGate::Pass pass = gate_.change();
         change();
@@ -327,6 +337,22 @@ protected:
         }
     }
 
+    void stopReleaseAndExpectNothingLeft() {
+        plugPlay_.reset();
+        EXPECT_EQ(expert_->Stop(), S_OK);
+        expert_.reset();
+        vornSimReset();
+        vornSimWaitIdle();
+        const Counts end;
+        EXPECT_EQ(end.runtimeBlocks, start_->runtimeBlocks);
+        EXPECT_EQ(end.objects, start_->objects);
+        EXPECT_EQ(end.observers, start_->observers);
+#ifndef _WIN32
+        EXPECT_EQ(end.taskBlocks, start_->taskBlocks);
+        EXPECT_EQ(end.strings, start_->strings);
+#endif
+    }
+
     CZUComPtr<IkxSysExpert> expert_;
     CZUComPtr<IkxSysExpertPlugPlay> plugPlay_;
     std::vector<std::unique_ptr<Sink>> sinks_;
@@ -345,12 +371,7 @@ TEST_F(ConcurrencyStress, InventoryAndDeliveriesStayExactUnderConcurrentUse) {
     CZUComPtr<IkxSysPropertyBag4> bag = CZUComPtr<IkxSysPropertyBag4>::attach(zu::propertybag::createBag());
     ASSERT_EQ(bag->SetLong(1, 0), S_OK);
     {
-        std::vector<std::thread> threads;
-        for (uint32_t feeder = 0; feeder < kFeeders; ++feeder)
-            threads.emplace_back([this, feeder] {
-                feed(feeder);
-                --feedersRunning_;
-            });
+        std::vector<std::thread> threads = startFeeders();
         threads.emplace_back([this] { adviseAndWithdraw(); });
         threads.emplace_back([this] { queryHost(); });
         threads.emplace_back([this] { queryHost(); });
@@ -390,19 +411,46 @@ TEST_F(ConcurrencyStress, InventoryAndDeliveriesStayExactUnderConcurrentUse) {
 
     names.reset();
     bag.reset();
-    plugPlay_.reset();
-    EXPECT_EQ(expert_->Stop(), S_OK);
-    expert_.reset();
-    vornSimReset();
+    stopReleaseAndExpectNothingLeft();
+}
+
+// One thread stops and starts the expert over and over while hosts list, translate and report
+// and the runtime inserts and removes devices: a stopped expert holds no node the runtime frees,
+// and each start lists every present device once.
+TEST_F(ConcurrencyStress, StartAndStopToggledWhileHostsQueryAndDevicesChange) {
+    std::atomic<uint64_t> toggles{0};
+    {
+        std::vector<std::thread> threads = startFeeders();
+        threads.emplace_back([this] { queryHost(); });
+        threads.emplace_back([this] { queryHost(); });
+        threads.emplace_back([this, &toggles] {
+            while (feedersRunning_.load() > 0) {
+                EXPECT_EQ(expert_->Stop(), S_OK);
+                std::this_thread::yield();
+                EXPECT_EQ(expert_->Start(), S_OK);
+                ++toggles;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        for (std::thread &thread : threads)
+            thread.join();
+    }
     vornSimWaitIdle();
-    const Counts end;
-    EXPECT_EQ(end.runtimeBlocks, start_->runtimeBlocks);
-    EXPECT_EQ(end.objects, start_->objects);
-    EXPECT_EQ(end.observers, start_->observers);
-#ifndef _WIN32
-    EXPECT_EQ(end.taskBlocks, start_->taskBlocks);
-    EXPECT_EQ(end.strings, start_->strings);
-#endif
+
+    ASSERT_EQ(expert_->Stop(), S_OK);
+    ASSERT_EQ(expert_->Start(), S_OK);
+    CZUComPtr<IkxSysEnumStringList> names;
+    ASSERT_EQ(expert_->EnumItemNames(names.receive()), S_OK);
+    const std::vector<std::u16string> listed = drain(names.get());
+    EXPECT_EQ(std::set<std::u16string>(listed.begin(), listed.end()), remaining_);
+    EXPECT_EQ(listed.size(), remaining_.size()) << "no device listed twice";
+    EXPECT_GT(toggles.load(), 1u) << "the expert was stopped and started while devices changed";
+    std::cout << "stress: " << changesMade_ << " device changes, " << toggles << " stops and starts, " << hostCalls_
+              << " host queries\n";
+    RecordProperty("start_stop_toggles", int(toggles));
+
+    names.reset();
+    stopReleaseAndExpectNothingLeft();
 }
 
 } // namespace

@@ -33,7 +33,7 @@ TEST_F(WorkerTest, ReleasingWhileTheWorkerIsInACallbackWaitsForIt) {
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
     insert(0xA0);
     ASSERT_TRUE(sink_.waitForChanges(1));
-    insert(0xA1); // still delivered: the release withdraws the sink as Advise(null) would
+    insert(0xA1); // still queued when the host lets go: dropped, since nobody listens any more
 
     std::thread host([&] {
         plugPlay_.reset();
@@ -43,8 +43,8 @@ TEST_F(WorkerTest, ReleasingWhileTheWorkerIsInACallbackWaitsForIt) {
     release.open();
     host.join();
 
-    EXPECT_TRUE(returned);
-    EXPECT_EQ(sink_.changes().size(), 2u);
+    EXPECT_TRUE(returned) << "the call in progress completed before the release returned";
+    EXPECT_EQ(sink_.changes().size(), 1u);
     EXPECT_EQ(sink_.refCount(), 0u);
 }
 

@@ -219,6 +219,13 @@ WINAPI_IMPORT BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE *m
  * ERROR_ENVVAR_NOT_FOUND when the variable is not set. */
 WINAPI_IMPORT DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 
+/* Module handles: `name` is a module name, or with FROM_ADDRESS any address inside the module.
+   PIN keeps the module loaded until the process ends; UNCHANGED_REFCOUNT takes no reference. */
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001u
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
+WINAPI_IMPORT BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE *module);
+
 /* Errors and system texts */
 WINAPI_IMPORT DWORD GetLastError(void);
 WINAPI_IMPORT void SetLastError(DWORD error);

@@ -23,6 +23,9 @@ WINAPI_IMPORT void winapiFailStringAllocations(uint32_t after, uint32_t count);
 /* Blocks handed out and not yet freed. */
 WINAPI_IMPORT uint32_t winapiLiveTaskBlocks(void);
 WINAPI_IMPORT uint32_t winapiLiveStrings(void);
+/* The next WaitForSingleObject on any handle answers WAIT_FAILED (ERROR_INVALID_HANDLE) without
+   waiting; the calls after it wait as usual. */
+WINAPI_IMPORT void winapiFailNextWait(void);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 #include "errors/LastError.h"
 #include "sync/EventObject.h"
 #include "sync/HandleTable.h"
+#include "sync/WaitFaults.h"
 
 #include <new>
 
@@ -36,7 +37,7 @@ BOOL ResetEvent(HANDLE event) {
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     auto object = winapi::handles::find(handle);
-    if (!object)
+    if (!object || winapi::takeWaitFault())
         return fail(ERROR_INVALID_HANDLE, WAIT_FAILED);
     return object->wait(milliseconds);
 }

@@ -76,8 +76,8 @@ private:
     tRegistrationList list_{0, 1, 1, entries_};
 };
 
-// The expert's observers, called through slot 0 alone, add the node to the inventory and take it
-// out again.
+// The expert's observers, called through slot 0 alone, take the node out of the inventory of a
+// started expert and add it again.
 TEST(ObserverLayout, ExpertsObserversTakeTheNotificationInSlotZero) {
     vornSimReset();
     CaughtNode caught(R"({"codes": {"1": "scsi"}, "values": {"0": "0x5a17", "19": 1}, "texts": {"7": "Varnholt"}})");
@@ -85,14 +85,17 @@ TEST(ObserverLayout, ExpertsObserversTakeTheNotificationInSlotZero) {
 
     zu::com::CZUComPtr<IkxSysExpert> expert;
     ASSERT_EQ(zu::expert::createGatedExpert(expert.receive()), S_OK);
+    ASSERT_EQ(expert->Start(), S_OK);
+    ASSERT_EQ(itemNames(expert.get()), std::vector<std::u16string>{u"00005a17"});
     auto *concrete = static_cast<zu::expert::ZUVORNSysApiExpert *>(expert.get());
     tDevObserverDeviceInserted inserted(concrete);
     tDevObserverDeviceRemoved removed(concrete);
 
-    callSlot<void>(static_cast<iDevObserver *>(&inserted), 0, caught.node());
-    EXPECT_EQ(itemNames(expert.get()), std::vector<std::u16string>{u"00005a17"});
     callSlot<void>(static_cast<iDevObserver *>(&removed), 0, caught.node());
     EXPECT_TRUE(itemNames(expert.get()).empty());
+    callSlot<void>(static_cast<iDevObserver *>(&inserted), 0, caught.node());
+    EXPECT_EQ(itemNames(expert.get()), std::vector<std::u16string>{u"00005a17"});
+    EXPECT_EQ(expert->Stop(), S_OK);
 }
 
 } // namespace

@@ -6,6 +6,7 @@ import threading
 import weakref
 
 from . import _interfaces as I
+from ._closing import Closing
 from . import _locations, _platform, _runtime
 from ._collector import ItemCollector
 from ._comref import ComRef
@@ -19,8 +20,7 @@ from .watch import Watch
 
 _open_experts = weakref.WeakSet()
 
-
-class Expert:
+class Expert(Closing):
     """The module's expert, started. Use it in a `with` block, or call close() when done.
 
     `module`: path of the module; else the variable ZUVORNSYS_MODULE; else the source tree's
@@ -88,18 +88,6 @@ class Expert:
     def closed(self):
         return self._expert is None
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def __del__(self):
-        try:
-            self.close()
-        except BaseException:
-            pass
-
     def _live(self):
         if self._expert is None:
             raise ValueError("the expert is closed")
@@ -164,13 +152,11 @@ class Expert:
             self._watch = weakref.ref(watch)
             return watch
 
-
 def _load_module(path):
     try:
         return _platform.load_library(path)
     except OSError as error:
         raise OSError("module cannot be loaded: %s (%s)" % (path, error)) from None
-
 
 @atexit.register
 def _close_open_experts():

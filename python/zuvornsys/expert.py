@@ -20,6 +20,7 @@ from .watch import Watch
 
 _open_experts = weakref.WeakSet()
 
+
 class Expert(Closing):
     """The module's expert, started. Use it in a `with` block, or call close() when done.
 
@@ -152,11 +153,13 @@ class Expert(Closing):
             self._watch = weakref.ref(watch)
             return watch
 
+
 def _load_module(path):
     try:
         return _platform.load_library(path)
     except OSError as error:
         raise OSError("module cannot be loaded: %s (%s)" % (path, error)) from None
+
 
 @atexit.register
 def _close_open_experts():

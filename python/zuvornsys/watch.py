@@ -4,6 +4,7 @@ import queue
 import threading
 
 from . import _interfaces as I
+from ._closing import Closing
 from ._hostobject import in_module_call
 from ._sink import PlugPlaySink
 from .errors import ZuvornsysError, check
@@ -11,7 +12,7 @@ from .errors import ZuvornsysError, check
 _END = object()
 
 
-class Watch:
+class Watch(Closing):
     """Arrival and Removal events as they happen, from the moment watch() returned.
 
     Iteration ends when `timeout` seconds pass without an event (None: never), or when the watch
@@ -71,15 +72,3 @@ class Watch:
                 self._plug_play.release()
                 sink.release_own()
                 self._events.put(_END)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def __del__(self):
-        try:
-            self.close()
-        except BaseException:
-            pass

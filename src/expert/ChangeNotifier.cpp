@@ -272,15 +272,17 @@ bool ChangeNotifier::drain(const bool &destroyed) {
 
 // One record to the sink the state names; false once nothing is left to deliver. A change whose
 // enumerator cannot be made for lack of memory is lost, and the worker goes on with the next.
+// With nothing to deliver the sink is not even taken: a worker between changes holds no
+// reference on it of its own.
 bool ChangeNotifier::deliverNext(CalledSink &called, SinkPtr &replaced) {
+    if (delivering_.empty() && !changes_.mayHoldRecords())
+        return false;
     followState(called, replaced);
     if (!called.sink) {
         delivering_.clear(); // withdrawn at once, or closed: left unreported
         return false;
     }
     if (delivering_.empty()) {
-        if (!changes_.mayHoldRecords())
-            return false;
         changes_.takeAll(delivering_);
         if (delivering_.empty())
             return false;

@@ -19,8 +19,7 @@
 #endif
 
 #ifdef KXSYS_DEFINE_GUIDS
-/* In C a file-scope const object has external linkage already; in C++ the linkage specification
- * gives it that. */
+/* In C a file-scope const object has external linkage already; in C++ extern "C" gives it that. */
 #ifdef __cplusplus
 #define KXSYS_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
     extern "C" const IID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}

@@ -6,21 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#ifdef _WIN32
-#define MODULE_NAME "zuvornsys.dll"
-#else
-#define MODULE_NAME "libzuvornsys.so"
-#endif
-
-static int failures;
-
-#define CHECK(condition)                                                          \
-    do {                                                                          \
-        if (!(condition)) {                                                       \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                           \
-        }                                                                         \
-    } while (0)
+#include "CHostCheck.h"
 
 /* A collector that counts the bags it is given. */
 typedef struct Collector {

@@ -9,21 +9,7 @@
 #include <stdatomic.h>
 #include <stdio.h>
 
-#ifdef _WIN32
-#define MODULE_NAME "zuvornsys.dll"
-#else
-#define MODULE_NAME "libzuvornsys.so"
-#endif
-
-static int failures;
-
-#define CHECK(condition)                                                          \
-    do {                                                                          \
-        if (!(condition)) {                                                       \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                           \
-        }                                                                         \
-    } while (0)
+#include "CHostCheck.h"
 
 /* Holds the host's last reference to the expert when given one, and drops it in its first call. */
 typedef struct Sink {

@@ -299,12 +299,9 @@ bool ChangeNotifier::drain(const bool &destroyed) {
 
 // One record to the sink the state names; false once nothing is left to deliver. A change whose
 // enumerator cannot be made for lack of memory is lost, and the worker goes on with the next.
+// The records come first: a worker with nothing to deliver does not even take a reference to the
+// sink (the queue holds records only while some sink is to hear of them).
 bool ChangeNotifier::deliverNext(CalledSink &called, SinkPtr &replaced) {
-    followState(called, replaced);
-    if (!called.sink) {
-        delivering_.clear(); // withdrawn at once, or closed: left unreported
-        return false;
-    }
     if (delivering_.empty()) {
         called.names.letGo(); // one enumerator per batch: the worker keeps none while it waits
         if (!changes_.mayHoldRecords())
@@ -312,6 +309,11 @@ bool ChangeNotifier::deliverNext(CalledSink &called, SinkPtr &replaced) {
         changes_.takeAll(delivering_);
         if (delivering_.empty())
             return false;
+    }
+    followState(called, replaced);
+    if (!called.sink) {
+        delivering_.clear(); // withdrawn at once, or closed: left unreported
+        return false;
     }
     ChangeRecord change = std::move(delivering_.front());
     delivering_.pop_front();

@@ -12,12 +12,13 @@ namespace zu::expert {
 
 void ZUVORNSysApiExpert::onDeviceInserted(iDeviceNode *node) {
     try {
-        if (!zu::devices::isReportable(*node))
-            return;
-        const uint32_t identifier = zu::devices::valueOf(*node, zu::devices::value::kIdentifier);
+        // Decided under the lock, since the tracking's one vendor text serves every insertion.
         Brindle::CzuLock guard(inventory_.lock());
         if (!tracking_.admitsInsertions())
             return; // Stop has begun: the observers are on their way out
+        if (!zu::devices::isReportable(*node, tracking_.vendorText()))
+            return;
+        const uint32_t identifier = zu::devices::valueOf(*node, zu::devices::value::kIdentifier);
         inventory_.append(node, identifier);
         notifier_.noteChange(kxSysDeviceInserted, identifier, false);
     } catch (...) {

@@ -7,7 +7,13 @@
 
 namespace zu::devices {
 
-NodeText::NodeText() : buffer_{} {
+NodeText::NodeText() : buffer_{} { makeFirstBuffer(); }
+
+NodeText::NodeText(iDeviceNode &node, uint32_t attribute) : NodeText() { read(node, attribute); }
+
+NodeText::NodeText(NoBufferYet) noexcept : buffer_{} {}
+
+void NodeText::makeFirstBuffer() {
     buffer_.data = static_cast<char *>(_memNewUsingCRT(kTextBufferInitialCapacity, 0, nullptr));
     if (buffer_.data == nullptr)
         throw std::bad_alloc();
@@ -16,10 +22,15 @@ NodeText::NodeText() : buffer_{} {
     buffer_.length = 1;
 }
 
-NodeText::NodeText(iDeviceNode &node, uint32_t attribute) : NodeText() { read(node, attribute); }
+void NodeText::release() noexcept {
+    _memDelete(buffer_.data);
+    buffer_ = tTextBuffer{};
+}
 
 // The buffer goes to the library as if new, apart from its capacity: empty and not failed.
 void NodeText::read(iDeviceNode &node, uint32_t attribute) {
+    if (buffer_.data == nullptr)
+        makeFirstBuffer();
     buffer_.failed = 0;
     buffer_.hint = 0;
     if (buffer_.data != nullptr && buffer_.capacity != 0) {

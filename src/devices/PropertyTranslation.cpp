@@ -162,9 +162,9 @@ void setBusLocation(IkxSysPropertyBag &bag, iDeviceNode &node, uint32_t busKind)
 }
 
 // One text buffer serves every text of the device in turn, and the wide texts are built in
-// place: a device costs the runtime one buffer and the heap nothing for its texts.
-void translate(iDeviceNode &node, const WCHAR *itemName, IkxSysPropertyBag &bag) {
-    NodeText text(node, text::kProduct);
+// place: a device costs the runtime at most one buffer and the heap nothing for its texts.
+void translate(iDeviceNode &node, const WCHAR *itemName, IkxSysPropertyBag &bag, NodeText &text) {
+    text.read(node, text::kProduct);
     ShortWideText product;
     widenKnownText(text, product);
     text.read(node, text::kVendor);
@@ -203,17 +203,18 @@ HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSys
     iDeviceNode *node = inventory.findDevice(name.c_str());
     if (node == nullptr)
         return KXSYS_E_NO_ITEM;
-    translate(*node, itemName, bag);
+    NodeText text;
+    translate(*node, itemName, bag, text);
     return S_OK;
 }
 
 HRESULT fillProperties(DeviceInventory &inventory, uint32_t identifier, const WCHAR *itemName,
-                       IkxSysPropertyBag &bag) {
+                       IkxSysPropertyBag &bag, NodeText &text) {
     Brindle::CzuLock guard(inventory.lock());
     iDeviceNode *node = inventory.findDevice(identifier);
     if (node == nullptr)
         return KXSYS_E_NO_ITEM;
-    translate(*node, itemName, bag);
+    translate(*node, itemName, bag, text);
     return S_OK;
 }
 

@@ -10,6 +10,7 @@
 namespace zu::devices {
 
 class DeviceInventory;
+class NodeText;
 
 // S_OK, or KXSYS_E_NO_ITEM when the name is empty or names no listed device. Holds the
 // inventory lock from the look-up to the last bag write, so the node cannot be removed while it
@@ -20,8 +21,9 @@ class DeviceInventory;
 HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSysPropertyBag &bag);
 
 // The same for the listed device of a known identifier, whose item name is `itemName`: S_OK, or
-// KXSYS_E_NO_ITEM when no listed device has the identifier.
+// KXSYS_E_NO_ITEM when no listed device has the identifier. The device's texts are read into
+// `text`, so that a caller filling many bags makes one text buffer for all of them.
 HRESULT fillProperties(DeviceInventory &inventory, uint32_t identifier, const WCHAR *itemName,
-                       IkxSysPropertyBag &bag);
+                       IkxSysPropertyBag &bag, NodeText &text);
 
 } // namespace zu::devices

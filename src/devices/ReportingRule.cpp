@@ -57,12 +57,15 @@ bool isReportableMakerUsb(iDeviceNode &node) {
     return true;
 }
 
-bool namesTheMaker(iDeviceNode &node) { return NodeText(node, text::kVendor).contains("Varnholt"); }
+bool namesTheMaker(iDeviceNode &node, NodeText &vendorText) {
+    vendorText.read(node, text::kVendor);
+    return vendorText.contains("Varnholt");
+}
 
 } // namespace
 
 // The bus kind is read once: a node's attributes do not change while it is in the tree.
-bool isReportable(iDeviceNode &node) {
+bool isReportable(iDeviceNode &node, NodeText &vendorText) {
     const uint32_t busKind = kindOf(node, code::kBusKind);
     if (isIn(kNeverReportedKinds, busKind))
         return false;
@@ -76,7 +79,12 @@ bool isReportable(iDeviceNode &node) {
         return true;
     if (isMakerUsb(node, busKind))
         return isReportableMakerUsb(node);
-    return namesTheMaker(node);
+    return namesTheMaker(node, vendorText);
+}
+
+bool isReportable(iDeviceNode &node) {
+    NodeText vendorText(NodeText::NoBufferYet{});
+    return isReportable(node, vendorText);
 }
 
 } // namespace zu::devices

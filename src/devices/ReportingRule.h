@@ -5,8 +5,13 @@ class iDeviceNode;
 
 namespace zu::devices {
 
-// The first rule that applies decides; each rule reads its attributes afresh. May throw
-// std::bad_alloc (reading the vendor text).
+class NodeText;
+
+// The first rule that applies decides; each rule reads its attributes afresh. The vendor text,
+// where a rule needs it, is read into `vendorText`, so that a caller deciding on many nodes reuses
+// one buffer. May throw std::bad_alloc (reading the vendor text).
+bool isReportable(iDeviceNode &node, NodeText &vendorText);
+// The same with a text buffer of its own.
 bool isReportable(iDeviceNode &node);
 
 } // namespace zu::devices

@@ -10,23 +10,34 @@ namespace {
 
 constexpr const char *kSystemEncoding = ""; // the default ANSI code page
 
+bool isAscii(const char *text, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
-void ShortWideText::assignUnitByUnit(const char *text) {
-    const size_t n = std::strlen(text);
+void ShortWideText::assignUnitByUnit(const char *text) { copyUnits(text, std::strlen(text)); }
+
+void ShortWideText::copyUnits(const char *text, size_t n) {
     WCHAR *units = inline_;
-    onHeap_ = n > kInlineUnits;
-    if (onHeap_) {
+    const bool onHeap = n > kInlineUnits;
+    if (onHeap) {
         heap_.assign(n, WCHAR(0));
         units = &heap_[0];
     }
+    onHeap_ = onHeap;
     for (size_t i = 0; i < n; ++i)
         units[i] = WCHAR(static_cast<unsigned char>(text[i]));
     units[n] = 0;
 }
 
-// No code page needs more 16-bit units than it has bytes, so a text of up to kInlineUnits bytes
-// is converted straight into the object, without measuring it first.
+// Bytes below 0x80 are the same 16-bit units in every ANSI code page, so a text of them alone (a
+// serial number, mostly) is copied unit by unit. No code page needs more 16-bit units than it has
+// bytes, so a text of up to kInlineUnits bytes is converted straight into the object, without
+// measuring it first.
 void ShortWideText::assignFromSystemCodePage(const char *text) {
     const size_t n = std::strlen(text);
     if (n == 0) {
@@ -34,7 +45,10 @@ void ShortWideText::assignFromSystemCodePage(const char *text) {
         return;
     }
     try {
-        convert(text, text + n);
+        if (isAscii(text, n))
+            copyUnits(text, n);
+        else
+            convert(text, text + n);
     } catch (...) {
         clear();
         throw;

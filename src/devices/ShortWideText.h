@@ -29,6 +29,7 @@ public:
     const WCHAR *c_str() const { return onHeap_ ? heap_.c_str() : inline_; }
 
 private:
+    void copyUnits(const char *text, size_t n);
     void convert(const char *first, const char *last);
 
     using UnitString = std::basic_string<WCHAR, std::char_traits<WCHAR>, zu::com::RuntimeAllocator<WCHAR>>;

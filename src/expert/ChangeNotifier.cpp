@@ -27,25 +27,52 @@ struct NameListDeleter {
     void operator()(zu::com::ItemNameList *list) const noexcept { zu::com::deleteRuntimeObject(list); }
 };
 
-// A new enumerator holding the one name, moved in, with one reference. Throws when memory runs
-// out.
-zu::com::CZUComPtr<IkxSysEnumStringList> oneNameEnumerator(zu::tsq::WideString &&name) {
-    std::unique_ptr<zu::com::ItemNameList, NameListDeleter> names(
-        zu::com::newRuntimeObject<zu::com::ItemNameList>());
-    names->push_back(std::move(name));
-    IkxSysEnumStringList *enumerator = zu::com::makeItemNameEnumerator(names.get());
-    names.release(); // the enumerator owns the list now
-    return zu::com::CZUComPtr<IkxSysEnumStringList>::attach(enumerator);
-}
+// The enumerator the sink is handed with each change, naming that one device. A sink that kept no
+// reference to the last one is handed it again, with the next name and from its start, so that the
+// records taken out of the queue together make one enumerator rather than one each; otherwise a
+// new one is made.
+class ChangeEnumerator {
+public:
+    // Throws when a new enumerator cannot be made; then this holds none.
+    IkxSysEnumStringList *naming(zu::tsq::WideString &&name) {
+        if (enumerator_ && heldHereAlone()) {
+            names_->front() = std::move(name);
+            enumerator_->Reset();
+            return enumerator_.get();
+        }
+        enumerator_.reset();
+        std::unique_ptr<zu::com::ItemNameList, NameListDeleter> names(
+            zu::com::newRuntimeObject<zu::com::ItemNameList>());
+        names->push_back(std::move(name));
+        enumerator_ = zu::com::CZUComPtr<IkxSysEnumStringList>::attach(zu::com::makeItemNameEnumerator(names.get()));
+        names_ = names.release(); // the enumerator owns the list now
+        return enumerator_.get();
+    }
+
+    // Releases this reference; never allocates.
+    void letGo() noexcept { enumerator_.reset(); }
+
+private:
+    // Nobody else holds a reference, a clone of it included (a clone keeps its source alive), so
+    // nobody else may touch it any more.
+    bool heldHereAlone() const noexcept {
+        enumerator_->AddRef();
+        return enumerator_->Release() == 1;
+    }
+
+    zu::com::CZUComPtr<IkxSysEnumStringList> enumerator_;
+    zu::com::ItemNameList *names_ = nullptr; // the enumerator's own list
+};
 
 } // namespace
 
-// The sink the worker calls, with its own reference, and the count of state changes it was read
-// at. It lasts one drain.
+// The sink the worker calls, with its own reference, the count of state changes it was read at,
+// and the enumerator it is handed. It lasts one drain.
 struct ChangeNotifier::CalledSink {
     SinkPtr sink;
     uint32_t readAt = 0;
     bool read = false;
+    ChangeEnumerator names;
 };
 
 ChangeNotifier::ChangeNotifier(IkxSysExpert &expert) : expert_(expert) {}
@@ -272,26 +299,26 @@ bool ChangeNotifier::drain(const bool &destroyed) {
 
 // One record to the sink the state names; false once nothing is left to deliver. A change whose
 // enumerator cannot be made for lack of memory is lost, and the worker goes on with the next.
-// With nothing to deliver the sink is not even taken: a worker between changes holds no
-// reference on it of its own.
+// The records come first: a worker with nothing to deliver does not even take a reference to the
+// sink (the queue holds records only while some sink is to hear of them).
 bool ChangeNotifier::deliverNext(CalledSink &called, SinkPtr &replaced) {
-    if (delivering_.empty() && !changes_.mayHoldRecords())
-        return false;
+    if (delivering_.empty()) {
+        called.names.letGo(); // one enumerator per batch: the worker keeps none while it waits
+        if (!changes_.mayHoldRecords())
+            return false;
+        changes_.takeAll(delivering_);
+        if (delivering_.empty())
+            return false;
+    }
     followState(called, replaced);
     if (!called.sink) {
         delivering_.clear(); // withdrawn at once, or closed: left unreported
         return false;
     }
-    if (delivering_.empty()) {
-        changes_.takeAll(delivering_);
-        if (delivering_.empty())
-            return false;
-    }
     ChangeRecord change = std::move(delivering_.front());
     delivering_.pop_front();
     try {
-        const zu::com::CZUComPtr<IkxSysEnumStringList> names = oneNameEnumerator(std::move(change.name));
-        called.sink->OnDeviceChange(&expert_, change.kind, names.get());
+        called.sink->OnDeviceChange(&expert_, change.kind, called.names.naming(std::move(change.name)));
     } catch (...) {
     }
     return true;

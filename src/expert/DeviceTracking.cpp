@@ -73,8 +73,10 @@ void DeviceTracking::unregister() noexcept {
 void DeviceTracking::admitInsertions(bool admit) noexcept {
     Brindle::CzuLock guard(inventory_.lock());
     admitsInsertions_ = admit;
-    if (!admit)
+    if (!admit) {
         inventory_.clear();
+        vendorText_.release();
+    }
 }
 
 } // namespace zu::expert

@@ -17,6 +17,7 @@
 #include <winapi.h>
 
 #include "brindle/CzuCS.h"
+#include "devices/NodeText.h"
 #include "expert/RegistrationList.h"
 #include "runtime/tObserverRegistration.h"
 
@@ -48,6 +49,9 @@ public:
     // For the insertion observer, with the inventory lock held: whether a device it is told of
     // is to be listed (from the start of Start until Stop begins).
     bool admitsInsertions() const noexcept { return admitsInsertions_; }
+    // For the insertion observer, with the inventory lock held: the text it reads vendor texts
+    // into. Its buffer is made by the first read after Start and given back when Stop begins.
+    zu::devices::NodeText &vendorText() noexcept { return vendorText_; }
     // From the insertion observer: a device it was told of could not be listed.
     void noteUnlisted() noexcept { unlisted_.fetch_add(1); }
 
@@ -64,6 +68,7 @@ private:
     std::optional<RegistrationList> list_;
     std::atomic<uint32_t> unlisted_{0};
     bool admitsInsertions_ = false; // guarded by the inventory lock
+    zu::devices::NodeText vendorText_{zu::devices::NodeText::NoBufferYet{}}; // guarded by the inventory lock
 };
 
 } // namespace zu::expert

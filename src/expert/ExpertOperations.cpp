@@ -6,6 +6,7 @@
 #include "com/RuntimeAllocator.h"
 #include "com/StatusBoundary.h"
 #include "devices/ItemName.h"
+#include "devices/NodeText.h"
 #include "devices/PropertyTranslation.h"
 #include "expert/ZUVORNSysApiExpert.h"
 #include "propertybag/CkxDynamicPropertyBag.h"
@@ -46,13 +47,14 @@ HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::ReportAllItems(IkxSysItemCollector
         // place for the bag.
         zu::devices::IdentifierList identifiers;
         zu::com::checkStatus(inventory_.listIdentifiers(identifiers));
+        zu::devices::NodeText text(zu::devices::NodeText::NoBufferYet{}); // one buffer for every device
         bool reported = false;
         for (const uint32_t identifier : identifiers) {
             CZUComPtr<IkxSysPropertyBag4> bag = newBag();
             const zu::devices::ItemNameUnits name = zu::devices::itemNameUnits(identifier);
             // A device that left since the listing is skipped; any other failure of the fill ends
             // the report, since the bag is incomplete. Bags handed over already stay the host's.
-            if (zu::devices::fillProperties(inventory_, identifier, name.c_str(), *bag.get()) == KXSYS_E_NO_ITEM)
+            if (zu::devices::fillProperties(inventory_, identifier, name.c_str(), *bag.get(), text) == KXSYS_E_NO_ITEM)
                 continue;
             collector->AddItem(bag.get());
             reported = true;

@@ -8,6 +8,7 @@
 #include "RecordingBag.h"
 #include "devices/DeviceInventory.h"
 #include "devices/MakerIds.h"
+#include "devices/NodeText.h"
 #include "devices/PropertyTranslation.h"
 #include "vornSim.h"
 
@@ -319,11 +320,14 @@ TEST_F(PropertyTranslationTest, ByIdentifierFillsAsByNameFromTheOldestNode) {
     FakeDeviceNode newer({{{1, fourCC(" vxi")}}, {{0, 0x16}}, {{1, "Newer"}}, {}});
     inventory_->append(&older, 0x16);
     inventory_->append(&newer, 0x16);
-    RecordingBag byName, byIdentifier, unlisted;
+    RecordingBag byName, byIdentifier, again, unlisted;
+    zu::devices::NodeText text; // shared by the fills by identifier, as a report shares it
     EXPECT_EQ(fillProperties(*inventory_, wcharText(u"00000016").c_str(), byName), S_OK);
-    EXPECT_EQ(fillProperties(*inventory_, 0x16, wcharText(u"00000016").c_str(), byIdentifier), S_OK);
-    EXPECT_EQ(fillProperties(*inventory_, 0x17, wcharText(u"00000017").c_str(), unlisted), KXSYS_E_NO_ITEM);
+    EXPECT_EQ(fillProperties(*inventory_, 0x16, wcharText(u"00000016").c_str(), byIdentifier, text), S_OK);
+    EXPECT_EQ(fillProperties(*inventory_, 0x16, wcharText(u"00000016").c_str(), again, text), S_OK);
+    EXPECT_EQ(fillProperties(*inventory_, 0x17, wcharText(u"00000017").c_str(), unlisted, text), KXSYS_E_NO_ITEM);
     EXPECT_EQ(byIdentifier.tags, byName.tags);
+    EXPECT_EQ(again.tags, byName.tags) << "a text left by the last device does not leak into the next";
     EXPECT_EQ(byIdentifier.tags.at(kTagNodeName), RecordedValue(std::u16string(u"Older")));
     EXPECT_EQ(unlisted.writes, 0);
     inventory_->removeAll(&older);

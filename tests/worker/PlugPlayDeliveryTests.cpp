@@ -1,6 +1,11 @@
 // What the sink is told, and when: order, kinds, the one-name enumerator, the drain on withdrawal.
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "WorkerFixture.h"
 
@@ -120,6 +125,74 @@ TEST_F(WorkerTest, AChangeLostToExhaustedMemoryHoldsUpNoneBehindIt) {
     EXPECT_EQ(kindsAndNames(sink_.changes()), (Changes{{kxSysDeviceInserted, u"00000050"},
                                                        {kxSysDeviceInserted, u"00000052"},
                                                        {kxSysDeviceInserted, u"00000053"}}));
+}
+
+// A sink that keeps a reference to every enumerator it is handed, its first call held at a gate
+// so that the changes after it are taken out of the queue together.
+class KeepingSink final : public IkxSysExpertPlugPlaySink {
+public:
+    Gate firstCallGate;
+
+    HRESULT STDMETHODCALLTYPE OnDeviceChange(IkxSysExpert *, ULONG, IkxSysEnumStringList *names) override {
+        if (calls_.fetch_add(1) == 0)
+            firstCallGate.waitOpen();
+        std::lock_guard<std::mutex> guard(mutex_);
+        kept_.emplace_back(names);
+        return S_OK;
+    }
+    bool waitForCalls(uint32_t count) {
+        for (int i = 0; i < 2000 && calls_.load() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return calls_.load() >= count;
+    }
+    // Each kept enumerator's names, read from its start; then lets go of them all.
+    std::vector<std::u16string> namesAndRelease() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        std::vector<std::u16string> names;
+        for (const zu::com::CZUComPtr<IkxSysEnumStringList> &enumerator : kept_) {
+            enumerator->Reset();
+            std::u16string listed;
+            BSTR name = nullptr;
+            for (ULONG fetched = 0; enumerator->Next(1, &name, &fetched) == S_OK; name = nullptr) {
+                listed += wide(name) + u";";
+                SysFreeString(name);
+            }
+            names.push_back(listed);
+        }
+        kept_.clear();
+        return names;
+    }
+    ULONG refCount() const { return references_.load(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override {
+        if (out != nullptr)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+
+private:
+    std::atomic<ULONG> references_{0};
+    std::atomic<uint32_t> calls_{0};
+    std::mutex mutex_;
+    std::vector<zu::com::CZUComPtr<IkxSysEnumStringList>> kept_;
+};
+
+// The worker may hand one enumerator to several changes only while the sink holds none of it: an
+// enumerator a sink kept names its own device for good.
+TEST_F(WorkerTest, AnEnumeratorTheSinkKeepsNamesItsOwnDeviceAfterLaterChanges) {
+    KeepingSink keeping;
+    ASSERT_EQ(plugPlay_->Advise(&keeping), S_OK);
+    insert(0x60);
+    insert(0x61);
+    insert(0x62);
+    keeping.firstCallGate.open();
+    ASSERT_TRUE(keeping.waitForCalls(3));
+    ASSERT_EQ(plugPlay_->Advise(nullptr), S_OK);
+    EXPECT_EQ(keeping.namesAndRelease(),
+              (std::vector<std::u16string>{u"00000060;", u"00000061;", u"00000062;"}));
+    EXPECT_EQ(keeping.refCount(), 0u);
 }
 
 } // namespace

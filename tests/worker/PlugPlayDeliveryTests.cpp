@@ -129,7 +129,7 @@ TEST_F(WorkerTest, AChangeLostToExhaustedMemoryHoldsUpNoneBehindIt) {
 
 // A sink that keeps a reference to every enumerator it is handed, its first call held at a gate
 // so that the changes after it are taken out of the queue together.
-class KeepingSink final : public IkxSysExpertPlugPlaySink {
+class KeepingSink final : public CountedSink {
 public:
     Gate firstCallGate;
 
@@ -162,18 +162,8 @@ public:
         kept_.clear();
         return names;
     }
-    ULONG refCount() const { return references_.load(); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override {
-        if (out != nullptr)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
 
 private:
-    std::atomic<ULONG> references_{0};
     std::atomic<uint32_t> calls_{0};
     std::mutex mutex_;
     std::vector<zu::com::CZUComPtr<IkxSysEnumStringList>> kept_;

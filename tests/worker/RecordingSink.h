@@ -30,13 +30,31 @@ inline std::u16string wide(const WCHAR *text) {
     return out;
 }
 
-// Lives on the stack or in the test; the test checks that every reference it hands out comes back.
-class RecordingSink final : public IkxSysExpertPlugPlaySink {
+// A sink that lives on the stack or in the test and only counts its references, so that the test
+// can check that every reference it hands out comes back. It answers no interface query.
+class CountedSink : public IkxSysExpertPlugPlaySink {
+public:
+    ULONG refCount() const { return references_.load(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override {
+        if (out != nullptr)
+            *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+
+protected:
+    ~CountedSink() = default;
+
+    std::atomic<ULONG> references_{0};
+};
+
+class RecordingSink final : public CountedSink {
 public:
     // Runs inside the callback, on the worker thread, after the change is recorded.
     std::function<void(IkxSysExpert *, const Change &)> onChange;
 
-    ULONG refCount() const { return references_.load(); }
     // Calls made while the sink held no reference: a call after its release.
     uint32_t callsWithoutReference() const { return callsWithoutReference_.load(); }
     // Enumerators that did not hold exactly one name.
@@ -74,14 +92,6 @@ public:
         return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override {
-        if (out != nullptr)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
-
 private:
     // The one name, checking on the way that a second Next answers S_FALSE with nothing fetched.
     std::u16string readOnlyName(IkxSysEnumStringList *names) {
@@ -105,7 +115,6 @@ private:
         return text;
     }
 
-    std::atomic<ULONG> references_{0};
     std::atomic<uint32_t> callsWithoutReference_{0};
     std::atomic<uint32_t> malformed_{0};
     std::mutex mutex_;

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(DeviceNodeTest, CodesAndValuesAnswerTheirAttributesAndZeroWhenAbsent) {
-    vorn::DeviceNode *node = insert(R"({"codes": {"1": " pci", "3": "none", "31": "last", "32": "high"},
+    vorn::DeviceNode *node = insert(R"({"codes": {"1": " pci", "3": "none", "7": "sevn", "8": "eigt", "31": "last", "32": "high"},
                                    "values": {"0": "0x00001a2b", "2": 28785, "21": "0xFFFFFFFF",
                                               "31": 31, "32": 32, "4000000000": 9}})");
     ASSERT_NE(node, nullptr);
@@ -37,6 +37,9 @@ TEST_F(DeviceNodeTest, CodesAndValuesAnswerTheirAttributesAndZeroWhenAbsent) {
     EXPECT_EQ(node->numberAttribute(21, nullptr), 0xFFFFFFFFu);
     EXPECT_EQ(node->numberAttribute(19, nullptr), 0u);
     // Small and large attribute numbers alike, on both sides of any internal table's end.
+    EXPECT_EQ(node->kindAttribute(7, nullptr), vorn::fourCC("sevn"));
+    EXPECT_EQ(node->kindAttribute(8, nullptr), vorn::fourCC("eigt"));
+    EXPECT_EQ(node->kindAttribute(9, nullptr), 0u);
     EXPECT_EQ(node->kindAttribute(31, nullptr), vorn::fourCC("last"));
     EXPECT_EQ(node->kindAttribute(32, nullptr), vorn::fourCC("high"));
     EXPECT_EQ(node->kindAttribute(33, nullptr), 0u);
@@ -47,7 +50,7 @@ TEST_F(DeviceNodeTest, CodesAndValuesAnswerTheirAttributesAndZeroWhenAbsent) {
 }
 
 TEST_F(DeviceNodeTest, TextsArriveInWindows1252AndUnknownAsFourQuestionMarks) {
-    vorn::DeviceNode *node = insert(R"({"texts": {"6": "", "7": "M\u00fcller \u20ac", "1": "\u65e5x", "31": "a", "32": "b"}})");
+    vorn::DeviceNode *node = insert(R"({"texts": {"6": "", "7": "M\u00fcller \u20ac", "1": "\u65e5x", "8": "c", "31": "a", "32": "b"}})");
     ASSERT_NE(node, nullptr);
     struct Case { uint32_t attribute; std::string text; };
     const Case cases[] = {
@@ -55,6 +58,8 @@ TEST_F(DeviceNodeTest, TextsArriveInWindows1252AndUnknownAsFourQuestionMarks) {
         {1, "?x"},                 // outside the code page
         {6, ""},
         {5, "????"},               // not given
+        {8, "c"},
+        {9, "????"},
         {31, "a"},
         {32, "b"},
         {33, "????"},

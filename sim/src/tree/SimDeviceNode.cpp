@@ -10,7 +10,7 @@ namespace {
 
 constexpr int32_t kStatusFailed = -1;
 constexpr size_t kGuidBlockSize = vorn::kGuidBlockOffset + sizeof(Guid);
-const std::string kUnknownText = "????";
+constexpr std::string_view kUnknownText = "????";
 
 void fail(int32_t *status) {
     if (status != nullptr)
@@ -34,9 +34,12 @@ void flatten(const std::map<uint32_t, Value> &table, Flat &flat) {
 SimDeviceNode::SimDeviceNode(DeviceDescription description) : description_(std::move(description)) {
     flatten(description_.codes, flatCodes_);
     flatten(description_.values, flatValues_);
-    for (const auto &[attribute, text] : description_.texts)
-        if (attribute < kFlatAttributes)
-            flatTexts_[attribute] = &text;
+    for (const auto &[attribute, text] : description_.texts) {
+        if (attribute >= kFlatTexts)
+            continue;
+        flatTextSpans_[attribute] = TextSpan{uint32_t(flatText_.size()), uint32_t(text.size())};
+        flatText_ += text;
+    }
 }
 
 void *SimDeviceNode::dataBlock(uint32_t code, int32_t *status) {
@@ -53,22 +56,24 @@ void *SimDeviceNode::dataBlock(uint32_t code, int32_t *status) {
 }
 
 uint32_t SimDeviceNode::kindAttribute(uint32_t attribute, int32_t *) {
-    if (attribute < kFlatAttributes)
+    if (attribute < kFlatCodes)
         return flatCodes_[attribute];
     return lookUp(description_.codes, attribute, 0u);
 }
 
 uint32_t SimDeviceNode::numberAttribute(uint32_t attribute, int32_t *) {
-    if (attribute < kFlatAttributes)
+    if (attribute < kFlatValues)
         return flatValues_[attribute];
     return lookUp(description_.values, attribute, 0u);
 }
 
-const std::string &SimDeviceNode::textOf(uint32_t attribute) const {
-    if (attribute < kFlatAttributes)
-        return flatTexts_[attribute] != nullptr ? *flatTexts_[attribute] : kUnknownText;
+std::string_view SimDeviceNode::textOf(uint32_t attribute) const {
+    if (attribute < kFlatTexts) {
+        const TextSpan span = flatTextSpans_[attribute];
+        return span.start != kNoText ? std::string_view(flatText_).substr(span.start, span.length) : kUnknownText;
+    }
     const auto found = description_.texts.find(attribute);
-    return found != description_.texts.end() ? found->second : kUnknownText;
+    return found != description_.texts.end() ? std::string_view(found->second) : kUnknownText;
 }
 
 void SimDeviceNode::textAttribute(uint32_t attribute, vorn::TextBuffer *buffer, int32_t *status) {

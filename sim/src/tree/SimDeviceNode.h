@@ -7,13 +7,17 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vornsim {
 
-class SimDeviceNode final : public vorn::DeviceNode {
+// The answers asked for on every notification and report lead the object and its texts sit in
+// one block beside them, so that a read touches a few neighbouring cache lines rather than the
+// description's maps; a lab of 100,000 nodes no longer fits any cache.
+class alignas(64) SimDeviceNode final : public vorn::DeviceNode {
 public:
     explicit SimDeviceNode(DeviceDescription description);
-    SimDeviceNode(const SimDeviceNode &) = delete; // the flat texts point into its own description
+    SimDeviceNode(const SimDeviceNode &) = delete;
     SimDeviceNode &operator=(const SimDeviceNode &) = delete;
     ~SimDeviceNode() = default;
 
@@ -25,16 +29,24 @@ public:
     void textAttribute(uint32_t attribute, vorn::TextBuffer *buffer, int32_t *status) override;
 
 private:
-    // Attribute numbers below this are answered from arrays filled once from the description;
-    // larger ones from its maps.
-    static constexpr uint32_t kFlatAttributes = 32;
+    // Attribute numbers below these are answered from the arrays; larger ones from the maps.
+    static constexpr uint32_t kFlatCodes = 8;
+    static constexpr uint32_t kFlatValues = 32;
+    static constexpr uint32_t kFlatTexts = 8;
+    static constexpr uint32_t kNoText = UINT32_MAX;
 
-    const std::string &textOf(uint32_t attribute) const;
+    struct TextSpan {
+        uint32_t start = kNoText; // into flatText_
+        uint32_t length = 0;
+    };
 
+    std::string_view textOf(uint32_t attribute) const;
+
+    std::array<uint32_t, kFlatCodes> flatCodes_{};   // 0 when absent
+    std::array<uint32_t, kFlatValues> flatValues_{}; // 0 when absent
+    std::array<TextSpan, kFlatTexts> flatTextSpans_{};
+    std::string flatText_; // the flat texts, one after another
     const DeviceDescription description_; // never changes, so reads need no lock
-    std::array<uint32_t, kFlatAttributes> flatCodes_{};             // 0 when absent
-    std::array<uint32_t, kFlatAttributes> flatValues_{};            // 0 when absent
-    std::array<const std::string *, kFlatAttributes> flatTexts_{};  // into description_.texts
 };
 
 } // namespace vornsim

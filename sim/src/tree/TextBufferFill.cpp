@@ -23,7 +23,7 @@ bool grow(vorn::TextBuffer &buffer, size_t needed) {
     return true;
 }
 
-void writePrefix(vorn::TextBuffer &buffer, const std::string &text) {
+void writePrefix(vorn::TextBuffer &buffer, std::string_view text) {
     if (buffer.data == nullptr || buffer.capacity == 0) {
         buffer.length = 0;
         return;
@@ -36,7 +36,7 @@ void writePrefix(vorn::TextBuffer &buffer, const std::string &text) {
 
 } // namespace
 
-bool fillTextBuffer(vorn::TextBuffer &buffer, const std::string &text) {
+bool fillTextBuffer(vorn::TextBuffer &buffer, std::string_view text) {
     const size_t needed = text.size() + 1;
     const bool fits = buffer.data != nullptr && needed <= buffer.capacity;
     if (!fits && !grow(buffer, needed)) {

@@ -1,6 +1,8 @@
 // ReportAllItems over N devices of the simulated runtime against its floor: the same bags, filled
 // by the bag setters with the same values and handed to the same collector, without the expert
-// and the inventory. Goals: per device at most 1.25 times the floor at 100 and 1,000 devices, 1.3
+// and the inventory. The subject's time includes the simulated runtime answering every attribute
+// the module reads, which the floor never asks: how the simulated nodes lay out their answers
+// shows in the ratio. Goals: per device at most 1.25 times the floor at 100 and 1,000 devices, 1.3
 // at 10,000 and 1.35 at 100,000; t(10,000) / t(1,000) and t(100,000) / t(10,000) each at most
 // 10.5.
 #include <benchmark/benchmark.h>

@@ -1,7 +1,8 @@
 // Start with 100,000 devices present, from its call to its return (the tree announces every
 // present device before registration returns), against a floor whose observers take the same
 // announcements into a std::unordered_map from identifier to node under a std::mutex. Goal: at
-// most 2 times, and every device listed.
+// most 2 times, and every device listed. The floor reads one attribute of each node, the
+// reporting rule several: the simulated nodes' layout shows in the ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -115,9 +115,11 @@ HRESULT CkxDynamicPropertyBag::MarkChanged(ULONG tag) {
     });
 }
 
-void CkxDynamicPropertyBag::markChanged(ULONG tag) {
-    if (changed_.insert(tag))
-        changedSnapshot_.reset();
+bool CkxDynamicPropertyBag::markChanged(ULONG tag) {
+    if (!changed_.insert(tag))
+        return false;
+    changedSnapshot_.reset();
+    return true;
 }
 
 bool CkxDynamicPropertyBag::unmarkChanged(ULONG tag) {

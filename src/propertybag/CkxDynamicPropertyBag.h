@@ -67,6 +67,7 @@ private:
     using TagEnumerator = zu::com::CZUComPtr<IkxSysEnumPropertyTag>;
 
     template <class T> HRESULT store(ULONG tag, T &prepared);
+    template <class T> HRESULT insertAt(PropertyValueTable::iterator slot, ULONG tag, T &prepared);
     template <class T, class Read> HRESULT read(ULONG tag, Read &&readPayload);
     HRESULT enumerate(bool changedOnly, IkxSysEnumPropertyTag **out);
     TagEnumerator snapshotOf(bool changedOnly);
@@ -76,7 +77,7 @@ private:
     void replaceChangeSet(SortedTagSet &changed);
     // Every change of the tag list or of the change set goes through these, so that the
     // snapshots below never outlive what they show.
-    void markChanged(ULONG tag);
+    bool markChanged(ULONG tag); // whether the tag was not marked yet
     bool unmarkChanged(ULONG tag);
     void clearChangeSet() noexcept;
     void tagsAddedOrRemoved() noexcept { tagsSnapshot_.reset(); }

@@ -15,14 +15,18 @@ using zu::com::statusBoundary;
 template <class T> HRESULT CkxDynamicPropertyBag::store(ULONG tag, T &prepared) {
     Brindle::CzuLock guard(lock_);
     const auto slot = values_.slotOf(tag);
-    if (values_.isAt(slot, tag)) {
-        CkxTemplatePropertyValue<T> *typed = typedValue<T>(slot->second.get());
-        if (typed == nullptr)
-            return KXSYS_E_WRONG_TYPE;
-        markChanged(tag);
-        typed->replace(prepared);
-        return S_OK;
-    }
+    if (!values_.isAt(slot, tag))
+        return insertAt(slot, tag, prepared);
+    CkxTemplatePropertyValue<T> *typed = typedValue<T>(slot->second.get());
+    if (typed == nullptr)
+        return KXSYS_E_WRONG_TYPE;
+    markChanged(tag);
+    typed->replace(prepared);
+    return S_OK;
+}
+
+// Caller holds the lock; slot is where tag would go.
+template <class T> HRESULT CkxDynamicPropertyBag::insertAt(PropertyValueTable::iterator slot, ULONG tag, T &prepared) {
     const auto entry = values_.insert(slot, tag, OwnedValue(new CkxTemplatePropertyValue<T>(prepared)));
     try {
         markChanged(tag);
@@ -55,13 +59,29 @@ HRESULT CkxDynamicPropertyBag::SetGUID(ULONG tag, GUID value) {
     return statusBoundary([&] { return store(tag, value); });
 }
 
-// The copy is made before the lock is taken and then moves into the value as it is.
+// A text that replaces a text is written into the string the bag holds, which the platform
+// resizes in place when it can: hosts and the reports set the same tags again and again. A new
+// tag needs a string of its own.
 HRESULT CkxDynamicPropertyBag::SetString(ULONG tag, LPCOLESTR value) {
     return statusBoundary([&] {
-        CzuBStr copy(value, false);
-        if (value != nullptr && copy.isNull())
+        Brindle::CzuLock guard(lock_);
+        const auto slot = values_.slotOf(tag);
+        if (!values_.isAt(slot, tag)) {
+            CzuBStr copy(value, false);
+            if (value != nullptr && copy.isNull())
+                throw std::bad_alloc();
+            return insertAt(slot, tag, copy);
+        }
+        CkxTemplatePropertyValue<CzuBStr> *typed = typedValue<CzuBStr>(slot->second.get());
+        if (typed == nullptr)
+            return KXSYS_E_WRONG_TYPE;
+        const bool newlyChanged = markChanged(tag);
+        if (!typed->value.assign(value)) {
+            if (newlyChanged)
+                unmarkChanged(tag);
             throw std::bad_alloc();
-        return store(tag, copy);
+        }
+        return S_OK;
     });
 }
 

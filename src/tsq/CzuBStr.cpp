@@ -1,5 +1,7 @@
 #include "tsq/CzuBStr.h"
 
+#include <utility>
+
 namespace {
 
 BSTR copyOf(const OLECHAR *text) { return text != nullptr ? SysAllocString(text) : nullptr; }
@@ -24,6 +26,16 @@ CzuBStr::~CzuBStr() {
     if (text_ != nullptr)
         SysFreeString(text_);
     text_ = nullptr;
+}
+
+bool CzuBStr::assign(const OLECHAR *text) {
+    if (text_ != nullptr && text != nullptr)
+        return SysReAllocString(&text_, text) != FALSE;
+    CzuBStr copy(text, false);
+    if (text != nullptr && copy.isNull())
+        return false;
+    std::swap(text_, copy.text_);
+    return true;
 }
 
 BSTR CzuBStr::detach() {

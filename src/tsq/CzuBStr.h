@@ -12,6 +12,9 @@ public:
     CzuBStr &operator=(const CzuBStr &other);
     ~CzuBStr();
 
+    // Makes the text a copy of text (null: no string), reusing this string's block where the
+    // platform can. False when memory runs out, and then the text is as it was.
+    bool assign(const OLECHAR *text);
     BSTR detach();
     BSTR get() const { return text_; }
     BSTR *receive() { return &text_; } // for a callee that fills it; the object must be null

@@ -106,10 +106,12 @@ TEST_F(StringExhaustionTest, StringsThatCannotBeCopiedAreFailures) {
     BagPtr bag = bagWithOneValue();
     ASSERT_EQ(bag->SetString(6, BAG_TEXT("kept")), S_OK);
     ASSERT_EQ(bag->ClearChanges(), S_OK);
+    ASSERT_EQ(bag->SetString(9, BAG_TEXT("marked")), S_OK); // changed before the failures
 
     winapiFailStringAllocations(0, 0xFFFFFFFFu);
     EXPECT_EQ(bag->SetString(7, BAG_TEXT("new")), E_OUTOFMEMORY);
     EXPECT_EQ(bag->SetString(6, BAG_TEXT("replaced")), E_OUTOFMEMORY);
+    EXPECT_EQ(bag->SetString(9, BAG_TEXT("replaced, and longer")), E_OUTOFMEMORY);
     EXPECT_EQ(bag->SetString(8, nullptr), S_OK); // a null string needs no memory
     BSTR text = reinterpret_cast<BSTR>(&text);
     EXPECT_EQ(bag->GetString(6, &text), E_OUTOFMEMORY);
@@ -119,10 +121,13 @@ TEST_F(StringExhaustionTest, StringsThatCannotBeCopiedAreFailures) {
     EXPECT_FALSE(clone);
     winapiFailStringAllocations(0, 0);
 
-    EXPECT_EQ(tagsOf(bag.get()), (std::vector<ULONG>{5, 6, 8}));
-    EXPECT_EQ(changedTagsOf(bag.get()), std::vector<ULONG>{8});
+    EXPECT_EQ(tagsOf(bag.get()), (std::vector<ULONG>{5, 6, 8, 9}));
+    EXPECT_EQ(changedTagsOf(bag.get()), (std::vector<ULONG>{8, 9}));
     ASSERT_EQ(bag->GetString(6, &text), S_OK);
     EXPECT_EQ(textOf(text), u"kept");
+    SysFreeString(text);
+    ASSERT_EQ(bag->GetString(9, &text), S_OK);
+    EXPECT_EQ(textOf(text), u"marked");
     SysFreeString(text);
 }
 #endif

@@ -108,7 +108,14 @@ TEST_F(ValueTest, StringsKeepTheirOwnCopyAndDistinguishNullFromEmpty) {
     EXPECT_EQ(bag->GetType(3, &type), S_OK);
     EXPECT_EQ(type, ULONG(kxSysTypeString));
 
-    // Replacing a string in place, also by null and back.
+    // Replacing a string in place, longer, shorter, also by null and back.
+    for (const OLECHAR *next : {BAG_TEXT("a replacement longer than the first text"), BAG_TEXT("ab")}) {
+        ASSERT_EQ(bag->SetString(1, next), S_OK);
+        read = nullptr;
+        ASSERT_EQ(bag->GetString(1, &read), S_OK);
+        EXPECT_EQ(textOf(read), std::u16string(reinterpret_cast<const char16_t *>(next)));
+        SysFreeString(read);
+    }
     ASSERT_EQ(bag->SetString(1, nullptr), S_OK);
     ASSERT_EQ(bag->SetString(3, BAG_TEXT("later")), S_OK);
     read = nullptr;

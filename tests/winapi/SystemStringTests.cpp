@@ -53,6 +53,28 @@ TEST(SystemStrings, NullIsNoStringAndHasNoLength) {
     SysFreeString(nullptr);
 }
 
+TEST(SystemStrings, ReallocationCopiesTheNewTextAtAnyLength) {
+    BSTR text = SysAllocString(wide("abc").c_str());
+    ASSERT_NE(nullptr, text);
+    const WideText longer = wide("a text well past the first string's length");
+    for (const WideText &next : {longer, wide("x"), wide(""), wide("abc")}) {
+        ASSERT_TRUE(SysReAllocString(&text, next.c_str()));
+        ASSERT_NE(nullptr, text);
+        EXPECT_EQ(next.size(), SysStringLen(text));
+        EXPECT_EQ(next, WideText(text, next.size()));
+        EXPECT_EQ(0, text[next.size()]);
+    }
+    SysFreeString(text);
+}
+
+TEST(SystemStrings, ReallocationMayTakeItsTextFromTheStringItself) {
+    BSTR text = SysAllocString(wide("prefix and tail").c_str());
+    ASSERT_NE(nullptr, text);
+    ASSERT_TRUE(SysReAllocString(&text, text + 7)); // "and tail"
+    EXPECT_EQ(wide("and tail"), WideText(text, SysStringLen(text)));
+    SysFreeString(text);
+}
+
 TEST(SystemStrings, ImpossibleLengthIsRefused) { EXPECT_EQ(nullptr, SysAllocStringLen(nullptr, 0xFFFFFFFFu)); }
 
 } // namespace

@@ -50,6 +50,12 @@ TEST_F(TestControls, StringFailuresAreCountedApartFromTaskMemory) {
     EXPECT_EQ(nullptr, SysAllocStringLen(kText, 2));
     BSTR third = SysAllocString(kText);
     EXPECT_NE(nullptr, third);
+    winapiFailStringAllocations(0, 1);
+    const OLECHAR longer[] = {'l', 'o', 'n', 'g', 'e', 'r', 0};
+    EXPECT_FALSE(SysReAllocString(&third, longer)); // a failed reallocation keeps the string
+    EXPECT_EQ(2u, SysStringLen(third));
+    EXPECT_TRUE(SysReAllocString(&third, longer));
+    EXPECT_EQ(6u, SysStringLen(third));
     SysFreeString(first);
     SysFreeString(third);
     CoTaskMemFree(block);

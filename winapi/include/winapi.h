@@ -263,6 +263,9 @@ WINAPI_IMPORT LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T bytes);
 WINAPI_IMPORT void CoTaskMemFree(LPVOID block);
 WINAPI_IMPORT BSTR SysAllocString(const OLECHAR *text);
 WINAPI_IMPORT BSTR SysAllocStringLen(const OLECHAR *text, UINT units);
+/* Replaces *string with a copy of text, keeping its block when it can; FALSE, and *string as it
+   was, when memory runs out. */
+WINAPI_IMPORT INT SysReAllocString(BSTR *string, const OLECHAR *text);
 WINAPI_IMPORT UINT SysStringLen(BSTR text);
 WINAPI_IMPORT UINT SysStringByteLen(BSTR text);
 WINAPI_IMPORT void SysFreeString(BSTR text);

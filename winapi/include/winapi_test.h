@@ -18,7 +18,7 @@ extern "C" {
 /* The next `after` CoTaskMemAlloc/CoTaskMemRealloc calls succeed, then `count` fail
    (0xFFFFFFFF: all that follow). (0, 0) switches failures off. */
 WINAPI_IMPORT void winapiFailTaskAllocations(uint32_t after, uint32_t count);
-/* The same for SysAllocString and SysAllocStringLen. */
+/* The same for SysAllocString, SysAllocStringLen and SysReAllocString. */
 WINAPI_IMPORT void winapiFailStringAllocations(uint32_t after, uint32_t count);
 /* Blocks handed out and not yet freed. */
 WINAPI_IMPORT uint32_t winapiLiveTaskBlocks(void);

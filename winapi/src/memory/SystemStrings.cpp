@@ -30,13 +30,12 @@ size_t unitsOf(const OLECHAR *text) {
     return units;
 }
 
-BSTR allocate(const OLECHAR *text, UINT units) {
-    if (units > kMaxUnits || stringAllocationFaults().nextFails())
-        return nullptr;
+size_t blockBytes(UINT units) { return kPrefixBytes + size_t(units) * sizeof(OLECHAR) + sizeof(OLECHAR); }
+
+// Writes the prefix, the text (zeros for a null text) and the NUL unit into a block of
+// blockBytes(units); returns the string's pointer.
+BSTR fill(unsigned char *block, const OLECHAR *text, UINT units) {
     const uint32_t bytes = units * static_cast<uint32_t>(sizeof(OLECHAR));
-    auto *block = static_cast<unsigned char *>(std::malloc(kPrefixBytes + bytes + sizeof(OLECHAR)));
-    if (block == nullptr)
-        return nullptr;
     std::memcpy(block, &bytes, sizeof bytes);
     BSTR result = reinterpret_cast<BSTR>(block + kPrefixBytes);
     if (text != nullptr)
@@ -44,8 +43,23 @@ BSTR allocate(const OLECHAR *text, UINT units) {
     else
         std::memset(result, 0, bytes);
     result[units] = 0;
-    liveStrings().added();
     return result;
+}
+
+BSTR allocate(const OLECHAR *text, UINT units) {
+    if (units > kMaxUnits || stringAllocationFaults().nextFails())
+        return nullptr;
+    auto *block = static_cast<unsigned char *>(std::malloc(blockBytes(units)));
+    if (block == nullptr)
+        return nullptr;
+    liveStrings().added();
+    return fill(block, text, units);
+}
+
+bool liesWithin(BSTR string, const OLECHAR *text) {
+    const auto start = reinterpret_cast<uintptr_t>(blockOf(string));
+    const auto point = reinterpret_cast<uintptr_t>(text);
+    return point >= start && point < start + blockBytes(byteLengthOf(string) / sizeof(OLECHAR));
 }
 
 } // namespace
@@ -61,6 +75,31 @@ BSTR SysAllocString(const OLECHAR *text) {
 
 // A null text gives a string of `units` zero units, which the caller fills in.
 BSTR SysAllocStringLen(const OLECHAR *text, UINT units) { return allocate(text, units); }
+
+// The block is resized where it is when the allocator can; a text taken from the string itself
+// goes to a new one, since resizing could move it away from under the copy.
+INT SysReAllocString(BSTR *string, const OLECHAR *text) {
+    if (string == nullptr || text == nullptr)
+        return FALSE;
+    const size_t units = unitsOf(text);
+    if (units > kMaxUnits)
+        return FALSE;
+    if (*string == nullptr || liesWithin(*string, text)) {
+        BSTR copy = allocate(text, static_cast<UINT>(units));
+        if (copy == nullptr)
+            return FALSE;
+        SysFreeString(*string);
+        *string = copy;
+        return TRUE;
+    }
+    if (stringAllocationFaults().nextFails())
+        return FALSE;
+    auto *block = static_cast<unsigned char *>(std::realloc(blockOf(*string), blockBytes(static_cast<UINT>(units))));
+    if (block == nullptr)
+        return FALSE;
+    *string = fill(block, text, static_cast<UINT>(units));
+    return TRUE;
+}
 
 UINT SysStringLen(BSTR text) { return text == nullptr ? 0 : byteLengthOf(text) / sizeof(OLECHAR); }
 

@@ -68,3 +68,16 @@ TEST(CzuBStr, DetachHandsOverAndReceiveFillsANullObject) {
     *filled.receive() = handed; // as a callee returning a string would
     EXPECT_EQ(filled.get(), handed);
 }
+
+TEST(CzuBStr, AssignCopiesBetweenNullAndTextsOfAnyLength) {
+    CzuBStr s;
+    const WideText texts[] = {wide("first"), wide("a much longer second text"), wide(""), wide("end")};
+    for (const WideText &text : texts) {
+        ASSERT_TRUE(s.assign(text.c_str()));
+        ASSERT_FALSE(s.isNull());
+        EXPECT_NE(s.get(), text.c_str());
+        EXPECT_EQ(textOf(s.get()), text);
+    }
+    ASSERT_TRUE(s.assign(nullptr));
+    EXPECT_TRUE(s.isNull());
+}

@@ -31,10 +31,11 @@ void flatten(const std::map<uint32_t, Value> &table, Flat &flat) {
 
 } // namespace
 
-SimDeviceNode::SimDeviceNode(DeviceDescription description) : description_(std::move(description)) {
-    flatten(description_.codes, flatCodes_);
-    flatten(description_.values, flatValues_);
-    for (const auto &[attribute, text] : description_.texts) {
+SimDeviceNode::SimDeviceNode(DeviceDescription description)
+    : guid_(description.guid), description_(std::make_unique<const DeviceDescription>(std::move(description))) {
+    flatten(description_->codes, flatCodes_);
+    flatten(description_->values, flatValues_);
+    for (const auto &[attribute, text] : description_->texts) {
         if (attribute >= kFlatTexts)
             continue;
         flatTextSpans_[attribute] = TextSpan{uint32_t(flatText_.size()), uint32_t(text.size())};
@@ -43,7 +44,7 @@ SimDeviceNode::SimDeviceNode(DeviceDescription description) : description_(std::
 }
 
 void *SimDeviceNode::dataBlock(uint32_t code, int32_t *status) {
-    if (code != vorn::kGuidBlockCode || !description_.guid)
+    if (code != vorn::kGuidBlockCode || !guid_)
         return nullptr;
     auto *block = static_cast<uint8_t *>(allocateBlock(kGuidBlockSize));
     if (block == nullptr) {
@@ -51,20 +52,20 @@ void *SimDeviceNode::dataBlock(uint32_t code, int32_t *status) {
         return nullptr;
     }
     std::memset(block, 0, vorn::kGuidBlockOffset);
-    std::memcpy(block + vorn::kGuidBlockOffset, description_.guid->data(), sizeof(Guid));
+    std::memcpy(block + vorn::kGuidBlockOffset, guid_->data(), sizeof(Guid));
     return block;
 }
 
 uint32_t SimDeviceNode::kindAttribute(uint32_t attribute, int32_t *) {
     if (attribute < kFlatCodes)
         return flatCodes_[attribute];
-    return lookUp(description_.codes, attribute, 0u);
+    return lookUp(description_->codes, attribute, 0u);
 }
 
 uint32_t SimDeviceNode::numberAttribute(uint32_t attribute, int32_t *) {
     if (attribute < kFlatValues)
         return flatValues_[attribute];
-    return lookUp(description_.values, attribute, 0u);
+    return lookUp(description_->values, attribute, 0u);
 }
 
 std::string_view SimDeviceNode::textOf(uint32_t attribute) const {
@@ -72,8 +73,8 @@ std::string_view SimDeviceNode::textOf(uint32_t attribute) const {
         const TextSpan span = flatTextSpans_[attribute];
         return span.start != kNoText ? std::string_view(flatText_).substr(span.start, span.length) : kUnknownText;
     }
-    const auto found = description_.texts.find(attribute);
-    return found != description_.texts.end() ? std::string_view(found->second) : kUnknownText;
+    const auto found = description_->texts.find(attribute);
+    return found != description_->texts.end() ? std::string_view(found->second) : kUnknownText;
 }
 
 void SimDeviceNode::textAttribute(uint32_t attribute, vorn::TextBuffer *buffer, int32_t *status) {

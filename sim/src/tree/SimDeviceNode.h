@@ -6,14 +6,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vornsim {
 
-// The answers asked for on every notification and report lead the object and its texts sit in
-// one block beside them, so that a read touches a few neighbouring cache lines rather than the
-// description's maps; a lab of 100,000 nodes no longer fits any cache.
+// The answers asked for on every notification and report make up the object and its texts sit in
+// one block beside it, so that a read touches a few neighbouring cache lines rather than the
+// description's maps, which live apart; a lab of 100,000 nodes no longer fits any cache.
 class alignas(64) SimDeviceNode final : public vorn::DeviceNode {
 public:
     explicit SimDeviceNode(DeviceDescription description);
@@ -21,7 +23,7 @@ public:
     SimDeviceNode &operator=(const SimDeviceNode &) = delete;
     ~SimDeviceNode() = default;
 
-    const DeviceDescription &description() const { return description_; }
+    const DeviceDescription &description() const { return *description_; }
 
     void *dataBlock(uint32_t code, int32_t *status) override;
     uint32_t kindAttribute(uint32_t attribute, int32_t *status) override;
@@ -46,7 +48,8 @@ private:
     std::array<uint32_t, kFlatValues> flatValues_{}; // 0 when absent
     std::array<TextSpan, kFlatTexts> flatTextSpans_{};
     std::string flatText_; // the flat texts, one after another
-    const DeviceDescription description_; // never changes, so reads need no lock
+    std::optional<Guid> guid_;
+    const std::unique_ptr<const DeviceDescription> description_; // never changes, so reads need no lock
 };
 
 } // namespace vornsim

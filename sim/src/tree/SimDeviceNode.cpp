@@ -35,11 +35,17 @@ SimDeviceNode::SimDeviceNode(DeviceDescription description)
     : guid_(description.guid), description_(std::make_unique<const DeviceDescription>(std::move(description))) {
     flatten(description_->codes, flatCodes_);
     flatten(description_->values, flatValues_);
+    uint32_t used = 0;
     for (const auto &[attribute, text] : description_->texts) {
         if (attribute >= kFlatTexts)
             continue;
-        flatTextSpans_[attribute] = TextSpan{uint32_t(flatText_.size()), uint32_t(text.size())};
-        flatText_ += text;
+        if (text.size() > kFlatTextBytes - used) {
+            flatTextSpans_[attribute].start = kInDescription;
+            continue;
+        }
+        std::memcpy(flatText_.data() + used, text.data(), text.size());
+        flatTextSpans_[attribute] = TextSpan{used, uint32_t(text.size())};
+        used += uint32_t(text.size());
     }
 }
 
@@ -71,7 +77,10 @@ uint32_t SimDeviceNode::numberAttribute(uint32_t attribute, int32_t *) {
 std::string_view SimDeviceNode::textOf(uint32_t attribute) const {
     if (attribute < kFlatTexts) {
         const TextSpan span = flatTextSpans_[attribute];
-        return span.start != kNoText ? std::string_view(flatText_).substr(span.start, span.length) : kUnknownText;
+        if (span.start == kAbsent)
+            return kUnknownText;
+        if (span.start != kInDescription)
+            return std::string_view(flatText_.data() + span.start, span.length);
     }
     const auto found = description_->texts.find(attribute);
     return found != description_->texts.end() ? std::string_view(found->second) : kUnknownText;

@@ -101,7 +101,9 @@ void ReportAllPerDevice(benchmark::State &state) {
 
 // The two sizes alternate round by round in one tree: growing from 1,000 to 10,000 announces
 // 9,000 more devices to the same expert, shrinking announces their removal, both outside the
-// timed part.
+// timed part. The order within a round flips, so half the samples would follow a change of the
+// tree and half not; a report before the timed one leaves every sample in the same steady state,
+// the one a host polling a settled lab sees.
 void ReportAllScaling(benchmark::State &state, uint32_t kSmall) {
     const uint32_t kLarge = kSmall * 10;
     loadDevices(kSmall);
@@ -109,6 +111,7 @@ void ReportAllScaling(benchmark::State &state, uint32_t kSmall) {
     bool complete = true;
     auto sampleAt = [&](uint32_t devices) {
         loadDevices(devices);
+        reportAll(*expert.get(), devices, 1, complete);
         return reportAll(*expert.get(), devices, 1, complete);
     };
     for (auto _ : state) {

@@ -67,8 +67,8 @@ HRESULT CkxDynamicPropertyBag::SetString(ULONG tag, LPCOLESTR value) {
         Brindle::CzuLock guard(lock_);
         const auto slot = values_.slotOf(tag);
         if (!values_.isAt(slot, tag)) {
-            CzuBStr copy(value, false);
-            if (value != nullptr && copy.isNull())
+            CzuBStr copy;
+            if (!copy.assign(value))
                 throw std::bad_alloc();
             return insertAt(slot, tag, copy);
         }

@@ -16,7 +16,13 @@ LibrarySearch searchForPlainLoad();
 // Null flags select the plain load order; the "search" flags select only the places they name.
 LibrarySearch searchForFlags(unsigned flags);
 
+// A name with a folder is one candidate, its full path: made absolute from the current directory
+// at the time of the load, as Windows does, so that the module's file name stays true when the
+// current directory changes later.
 std::vector<std::string> candidatePaths(const std::string &name, const LibrarySearch &search);
+
+// `path` from the root: relative ones from the current directory; empty when that cannot be read.
+std::string fullPath(const std::string &path);
 
 // The running executable's directory, without the trailing slash; empty if it cannot be read.
 std::string executableDirectory();

@@ -35,14 +35,15 @@ std::string withoutDotSegments(const std::string &path) {
     return out.empty() ? std::string("/") : out;
 }
 
-} // namespace
-
+// `path` from the root: relative ones from the current directory; empty when that cannot be read.
 std::string fullPath(const std::string &path) {
     if (!path.empty() && path[0] == '/')
         return withoutDotSegments(path);
     const std::string directory = currentDirectory();
     return directory.empty() ? std::string() : withoutDotSegments(directory + "/" + path);
 }
+
+} // namespace
 
 std::string executablePath() {
     char path[PATH_MAX];

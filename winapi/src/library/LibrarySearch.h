@@ -21,9 +21,6 @@ LibrarySearch searchForFlags(unsigned flags);
 // current directory changes later.
 std::vector<std::string> candidatePaths(const std::string &name, const LibrarySearch &search);
 
-// `path` from the root: relative ones from the current directory; empty when that cannot be read.
-std::string fullPath(const std::string &path);
-
 // The running executable's directory, without the trailing slash; empty if it cannot be read.
 std::string executableDirectory();
 std::string executablePath();

@@ -19,6 +19,8 @@ set(ZU_TEST_ENVIRONMENT "WINEDEBUG=-all")
 function(zu_add_test name)
   cmake_parse_arguments(ARG "NO_MAIN" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # The helpers every suite shares, as "support/NAME.h".
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(ARG_NO_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest ${ARG_LIBS})
   else()

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "runtime/RuntimeMemory.h"
 #include "runtime/iDeviceNode.h"
@@ -67,15 +66,11 @@ struct RuntimeBlockDeleter {
 // A block from the runtime allocator, returned to it however the owner's scope is left.
 using RuntimeBlock = std::unique_ptr<void, RuntimeBlockDeleter>;
 
-// Null when the node has no such block. A status word goes with the call, so that a block the
-// library could not allocate (a negative status) is not taken for an absent one: that throws
-// std::bad_alloc.
+// Null when the node has no such block. The call has no status, so a block the runtime could not
+// allocate looks absent too: telling the two apart is the runtime's to report, not the module's
+// to guess.
 inline RuntimeBlock dataBlockOf(iDeviceNode &node, uint32_t code) {
-    int32_t status = 0;
-    RuntimeBlock block(node.dataBlock(code, &status));
-    if (!block && status < 0)
-        throw std::bad_alloc();
-    return block;
+    return RuntimeBlock(node.dataBlock(code, nullptr));
 }
 
 } // namespace zu::devices

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <winapi.h>
+
 class iDeviceTree;
 class iThread;
 class iThreadController;
@@ -35,10 +37,11 @@ inline constexpr const char kCreateThreadController[] = "vornCreateThreadControl
 inline constexpr const char kDestroyThreadController[] = "vornDestroyThreadController";
 inline constexpr const char kThreadBaseDestruct[] = "vornThreadBaseDestruct";
 
+// The library's file name, wide as every path the module loads by.
 #ifdef _WIN32
-inline constexpr const char kRuntimeLibraryName[] = "zuvornu.dll";
+inline constexpr WCHAR kRuntimeLibraryName[] = L"zuvornu.dll";
 #else
-inline constexpr const char kRuntimeLibraryName[] = "libzuvornu.so";
+inline constexpr WCHAR kRuntimeLibraryName[] = u"libzuvornu.so";
 #endif
 
 } // namespace zu::runtime

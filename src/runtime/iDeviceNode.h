@@ -32,8 +32,9 @@ public:
     virtual void reservedSlot3() = 0;
     virtual void reservedSlot4() = 0;
     virtual void reservedSlot5() = 0;
-    // Slot 6: a block from the runtime allocator (the caller frees it with _memDelete), or null.
-    virtual void *dataBlock(uint32_t code, int32_t *status) = 0;
+    // Slot 6: a block from the runtime allocator (the caller frees it with _memDelete), or null
+    // when the node has none. The call has no status: `noStatus` is always null.
+    virtual void *dataBlock(uint32_t code, int32_t *noStatus) = 0;
     virtual void reservedSlot7() = 0;
     virtual void reservedSlot8() = 0;
     // Slot 9: a four-character code attribute; 0 when the node has none.

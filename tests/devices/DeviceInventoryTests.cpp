@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FakeDeviceNode.h"
-#include "WideText.h"
+#include "support/WideText.h"
 #include "brindle/CzuLock.h"
 #include "com/BlockPool.h"
 #include "devices/DeviceInventory.h"

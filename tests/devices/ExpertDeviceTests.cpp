@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FakeDeviceNode.h"
-#include "WideText.h"
+#include "support/WideText.h"
 #include "com/CZUComPtr.h"
 #include "com/LiveObjects.h"
 #include "devices/MakerIds.h"

@@ -29,7 +29,13 @@ public:
     void failTextGrowth() { failGrowth_ = true; }
     DeviceAttributes &attributes() { return attributes_; }
 
-    void *dataBlock(uint32_t code, int32_t *) override {
+    // A status word, which the call does not have, is answered as the strictest runtime would:
+    // a negative "no such block" and no block.
+    void *dataBlock(uint32_t code, int32_t *mustBeNull) override {
+        if (mustBeNull != nullptr) {
+            *mustBeNull = -2;
+            return nullptr;
+        }
         if (code != kNodeGuidBlock || !attributes_.guid)
             return nullptr;
         auto *block = static_cast<unsigned char *>(_memNewUsingCRT(kNodeGuidOffset + sizeof(GUID), 0, nullptr));

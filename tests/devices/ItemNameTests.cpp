@@ -1,7 +1,7 @@
 // Item names: formatting identifiers and reading names back.
 #include <gtest/gtest.h>
 
-#include "WideText.h"
+#include "support/WideText.h"
 #include "devices/ItemName.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "WideText.h"
+#include "support/WideText.h"
 #include "kxsys/kxSysInterfaces.h"
 
 struct Guid16 {

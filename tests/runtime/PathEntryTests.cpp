@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "runtime/RuntimeLibrarySearch.h"
+#include "support/WideText.h"
 
 namespace {
 
@@ -32,17 +32,17 @@ const EntryCase kEntries[] = {
 
 TEST(PathEntries, OnlyAbsoluteFoldersCount) {
     for (const EntryCase &c : kEntries)
-        EXPECT_EQ(isAbsoluteDirectory(c.entry), c.absolute) << '"' << c.entry << '"';
+        EXPECT_EQ(isAbsoluteDirectory(wide(c.entry)), c.absolute) << '"' << c.entry << '"';
 }
 
-std::string joined(std::initializer_list<const char *> entries) {
-    std::string path;
+WideText joined(std::initializer_list<const char *> entries) {
+    WideText path;
     bool first = true;
     for (const char *entry : entries) {
         if (!first)
             path += zu::runtime::kPathListSeparator;
         first = false;
-        path += entry;
+        path += wide(entry);
     }
     return path;
 }
@@ -54,20 +54,20 @@ constexpr const char *kFirst = "/one", *kSecond = "/two";
 #endif
 
 TEST(PathEntries, AbsoluteEntriesAreTriedInOrderUntilOneAnswers) {
-    std::vector<std::string> tried;
-    const std::string path = joined({"", "relative", kFirst, ".", "", kSecond, ""});
-    EXPECT_FALSE(forEachAbsolutePathEntry(path, [&](std::string_view entry) {
+    std::vector<WideText> tried;
+    const WideText path = joined({"", "relative", kFirst, ".", "", kSecond, ""});
+    EXPECT_FALSE(forEachAbsolutePathEntry(path, [&](zu::runtime::WidePath entry) {
         tried.emplace_back(entry);
         return false;
     }));
-    EXPECT_EQ(tried, (std::vector<std::string>{kFirst, kSecond}));
+    EXPECT_EQ(tried, (std::vector<WideText>{wide(kFirst), wide(kSecond)}));
 
     tried.clear();
-    EXPECT_TRUE(forEachAbsolutePathEntry(path, [&](std::string_view entry) {
+    EXPECT_TRUE(forEachAbsolutePathEntry(path, [&](zu::runtime::WidePath entry) {
         tried.emplace_back(entry);
         return true;
     }));
-    EXPECT_EQ(tried, std::vector<std::string>{kFirst});
+    EXPECT_EQ(tried, std::vector<WideText>{wide(kFirst)});
 }
 
 } // namespace

@@ -124,10 +124,8 @@ TEST_F(DeviceNodeTest, GuidBlockHoldsTheIdentifierInMemoryLayoutAtByte8) {
 
     EXPECT_EQ(node->dataBlock(0x4945, nullptr), nullptr) << "another block code";
     vornSimFailAllocations(0, 1);
-    int32_t status = 0;
-    EXPECT_EQ(node->dataBlock(vorn::kGuidBlockCode, &status), nullptr);
+    EXPECT_EQ(node->dataBlock(vorn::kGuidBlockCode, nullptr), nullptr) << "a block that could not be had";
     vornSimFailAllocations(0, 0);
-    EXPECT_LT(status, 0);
     EXPECT_EQ(vornSimLiveBlocks(), liveBefore);
 }
 
@@ -135,6 +133,21 @@ TEST_F(DeviceNodeTest, NodeWithoutGuidHasNoBlock) {
     vorn::DeviceNode *node = insert(simtest::deviceJson(7));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->dataBlock(vorn::kGuidBlockCode, nullptr), nullptr);
+}
+
+// The call has no status: one passed all the same is refused as "no such block", whether the
+// node has the block or not, and no block is made.
+TEST_F(DeviceNodeTest, StatusWordPassedForTheBlockIsRefused) {
+    for (const std::string &json : {std::string(R"({"guid": "{01234567-89AB-CDEF-0123-456789ABCDEF}"})"),
+                                    simtest::deviceJson(8)}) {
+        vorn::DeviceNode *node = insert(json);
+        ASSERT_NE(node, nullptr);
+        const uint32_t liveBefore = vornSimLiveBlocks();
+        int32_t status = 0;
+        EXPECT_EQ(node->dataBlock(vorn::kGuidBlockCode, &status), nullptr) << json;
+        EXPECT_EQ(status, vorn::kNoSuchBlock) << json;
+        EXPECT_EQ(vornSimLiveBlocks(), liveBefore);
+    }
 }
 
 } // namespace

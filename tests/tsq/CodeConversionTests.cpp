@@ -10,11 +10,9 @@
 #include "tsq/osdep/GetCodePageID.h"
 #include "tsq/osdep/OSException.h"
 #include "tsq/osdep/WideToAnsi.h"
-#include "WideText.h"
+#include "support/WideText.h"
 
 using namespace zu::tsq::osdep;
-using tsqtest::wide;
-using tsqtest::WideText;
 using zu::tsq::exception::InvalidLocale;
 
 namespace {

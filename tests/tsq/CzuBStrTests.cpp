@@ -3,11 +3,9 @@
 
 #include <winapi.h>
 
-#include "WideText.h"
+#include "support/WideText.h"
 #include "tsq/CzuBStr.h"
 
-using tsqtest::wide;
-using tsqtest::WideText;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "TaskBlocks.h"
-#include "WideText.h"
+#include "support/WideText.h"
 #include "tsq/StringBase.h"
 #include "tsq/TaskMemory.h"
 #include "tsq/osdep/OSException.h"
@@ -43,7 +43,7 @@ TEST(TaskMemoryExhaustion, AllocatorsThrowBadAllocation) {
 TEST(TaskMemoryExhaustion, StringsBeingBuiltLeaveNothingBehind) {
     const uint32_t before = tsqtest::liveTaskBlocks();
     const WideString source("text");
-    const tsqtest::WideText w = tsqtest::wide("wide");
+    const WideText w = wide("wide");
     {
         TaskMemoryExhausted exhausted;
         expectBadAllocation([] { WideString s("text"); });
@@ -66,7 +66,7 @@ TEST(TaskMemoryExhaustion, FailedChangesKeepThePreviousText) {
         expectBadAllocation([&] { wideText = other; });
         expectBadAllocation([&] { ansiText.assign("much longer text", 16); });
     }
-    EXPECT_EQ(tsqtest::WideText(wideText.c_str(), wideText.size()), tsqtest::wide("before"));
+    EXPECT_EQ(WideText(wideText.c_str(), wideText.size()), wide("before"));
     EXPECT_STREQ(ansiText.c_str(), "tiny");
 }
 

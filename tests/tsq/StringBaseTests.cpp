@@ -6,11 +6,9 @@
 #include <utility>
 
 #include "TaskBlocks.h"
-#include "WideText.h"
+#include "support/WideText.h"
 #include "tsq/StringBase.h"
 
-using tsqtest::wide;
-using tsqtest::WideText;
 using zu::tsq::AnsiString;
 using zu::tsq::WideString;
 
@@ -94,7 +92,7 @@ TEST(WideString, AssignmentReplacesTheTextAndFreesTheOldBlock) {
 }
 
 TEST(WideString, CopiesGivenUnitsWithoutSpareRoom) {
-    const tsqtest::WideText units = wide("abc\x01" "def");
+    const WideText units = wide("abc\x01" "def");
     const WideString part(units.c_str(), 3);
     EXPECT_EQ(textOf(part), wide("abc"));
     EXPECT_EQ(part.capacity(), 3u);

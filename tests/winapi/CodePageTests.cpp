@@ -1,4 +1,4 @@
-#include "WideText.h"
+#include "support/WideText.h"
 
 #include <gtest/gtest.h>
 

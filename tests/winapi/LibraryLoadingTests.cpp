@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/WideText.h"
+
 #include <cstring>
 #include <string>
 
@@ -19,6 +21,12 @@ namespace {
 
 using AnswerFunction = int (*)();
 
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
 std::string executablePath() {
     char path[4096];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
@@ -26,6 +34,22 @@ std::string executablePath() {
 }
 
 std::string directoryOf(const std::string &path) { return path.substr(0, path.find_last_of("/\\")); }
+
+std::string fileNameOf(HMODULE module) {
+    char path[4096];
+    const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+    return std::string(path, length);
+}
+
+// The wide file name, as ASCII; '?' for any other unit (the folders of the build are ASCII).
+std::string wideFileNameOf(HMODULE module) {
+    WCHAR path[4096];
+    const DWORD length = GetModuleFileNameW(module, path, 4096);
+    std::string ascii;
+    for (DWORD i = 0; i < length; ++i)
+        ascii.push_back(path[i] < 0x80 ? char(path[i]) : '?');
+    return ascii;
+}
 
 std::string fileNameOf(const std::string &path) { return path.substr(path.find_last_of("/\\") + 1); }
 
@@ -97,6 +121,44 @@ TEST_F(InLibraryOnlyFolder, PlainLoadFallsBackOnTheCurrentDirectory) {
     EXPECT_TRUE(FreeLibrary(library));
 }
 
+TEST(LibraryLoading, WideNamesLoadTheLibrariesNarrowNamesDo) {
+    HMODULE library = LoadLibraryExW(wide(ZU_TEST_LIBRARY).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    ASSERT_NE(nullptr, library) << GetLastError();
+    EXPECT_EQ(42, answerOf(library));
+    EXPECT_EQ(wideFileNameOf(library), fileNameOf(library));
+    EXPECT_EQ(directoryOf(executablePath()), directoryOf(wideFileNameOf(library)));
+    EXPECT_TRUE(FreeLibrary(library));
+
+    const std::string path = directoryOf(executablePath()) + kSeparator + ZU_CWD_FOLDER + kSeparator + ZU_CWD_LIBRARY;
+    library = LoadLibraryW(wide(path.c_str()).c_str());
+    ASSERT_NE(nullptr, library) << GetLastError();
+    EXPECT_EQ(wideFileNameOf(library), path);
+    EXPECT_TRUE(FreeLibrary(library));
+
+    SetLastError(0);
+    EXPECT_EQ(nullptr, LoadLibraryW(wide("winapi_no_such_library.dll").c_str()));
+    EXPECT_EQ(ERROR_MOD_NOT_FOUND, GetLastError());
+    EXPECT_EQ(nullptr, LoadLibraryExW(wide("winapi_no_such_library.dll").c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+    EXPECT_EQ(ERROR_MOD_NOT_FOUND, GetLastError());
+}
+
+// The name is the full path resolved when the library was loaded: a later change of directory
+// leaves it true.
+TEST(ModuleFileName, LibraryLoadedByARelativePathIsNamedByItsFullPath) {
+    char saved[4096];
+    ASSERT_NE(nullptr, currentDirectory(saved, sizeof saved));
+    const std::string folder = directoryOf(executablePath());
+    ASSERT_EQ(0, changeDirectory(folder.c_str()));
+    const std::string relative = std::string(ZU_CWD_FOLDER) + kSeparator + ZU_CWD_LIBRARY;
+    HMODULE library = LoadLibraryA(relative.c_str());
+    EXPECT_EQ(0, changeDirectory(ZU_CWD_FOLDER));
+    ASSERT_NE(nullptr, library) << GetLastError();
+    EXPECT_EQ(fileNameOf(library), folder + kSeparator + relative);
+    EXPECT_EQ(wideFileNameOf(library), folder + kSeparator + relative);
+    EXPECT_TRUE(FreeLibrary(library));
+    changeDirectory(saved);
+}
+
 TEST(ModuleFileName, TooSmallBufferGetsTheFirstCharactersWithoutNul) {
     const std::string full = executablePath();
     ASSERT_GT(full.size(), 4u);
@@ -107,6 +169,14 @@ TEST(ModuleFileName, TooSmallBufferGetsTheFirstCharactersWithoutNul) {
     EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError());
     EXPECT_EQ(full.substr(0, 4), std::string(path, 4));
     EXPECT_EQ('x', path[4]);
+
+    WCHAR units[8];
+    std::fill(units, units + 8, WCHAR('x'));
+    SetLastError(0);
+    EXPECT_EQ(4u, GetModuleFileNameW(nullptr, units, 4));
+    EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError());
+    EXPECT_EQ(wide(full.substr(0, 4).c_str()), WideText(units, 4));
+    EXPECT_EQ(WCHAR('x'), units[4]);
 }
 
 } // namespace

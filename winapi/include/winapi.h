@@ -206,10 +206,16 @@ extern "C" {
 /* Library loading */
 WINAPI_IMPORT HMODULE LoadLibraryA(LPCSTR fileName);
 WINAPI_IMPORT HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags);
+/* The wide forms take UTF-16 names, which the stand-in hands to the system as UTF-8 bytes. */
+WINAPI_IMPORT HMODULE LoadLibraryW(LPCWSTR fileName);
+WINAPI_IMPORT HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags);
 WINAPI_IMPORT BOOL FreeLibrary(HMODULE module);
 WINAPI_IMPORT FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 WINAPI_IMPORT BOOL DisableThreadLibraryCalls(HMODULE module);
+/* The module's full path, as it was resolved when the module was loaded. When it does not fit
+ * with its NUL, the first `size` characters without a NUL, `size` and ERROR_INSUFFICIENT_BUFFER. */
 WINAPI_IMPORT DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+WINAPI_IMPORT DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 /* FROM_ADDRESS: `moduleName` is an address inside the module wanted. Without UNCHANGED_REFCOUNT
  * the module's count is raised, to be lowered with FreeLibrary. */
 WINAPI_IMPORT BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE *module);
@@ -218,6 +224,7 @@ WINAPI_IMPORT BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE *m
 /* The value's length without its NUL; when `size` is too small, the size needed with it; 0 and
  * ERROR_ENVVAR_NOT_FOUND when the variable is not set. */
 WINAPI_IMPORT DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
+WINAPI_IMPORT DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
 
 /* Module handles: `name` is a module name, or with FROM_ADDRESS any address inside the module.
    PIN keeps the module loaded until the process ends; UNCHANGED_REFCOUNT takes no reference. */

@@ -1,6 +1,11 @@
 // A node of the device tree as the runtime lays it out: the module calls slots 6, 9, 10 and 17
 // by number, so every slot before and between them is held by a reserved entry and there is no
 // virtual destructor among them.
+//
+// Slot 6 has no status: its second word is always 0. A runtime whose other calls answer every
+// refusal with a negative status answers a status word there the same way, "no such block", for
+// a caller that passes one expects to read it; the simulated runtime does so for every call that
+// brings one, so that a module which passes a status word fails on it.
 #pragma once
 
 #include "vorn/TextBuffer.h"
@@ -17,6 +22,7 @@ constexpr uint32_t fourCC(const char (&text)[5]) {
 
 inline constexpr uint32_t kGuidBlockCode = 0x4944; // the data block whose bytes 8..23 are a GUID
 inline constexpr uint32_t kGuidBlockOffset = 8;
+inline constexpr int32_t kNoSuchBlock = -2; // the refusal of a data block asked for with a status word
 
 class DeviceNode {
 public:
@@ -26,8 +32,10 @@ public:
     virtual void reservedSlot3() {}
     virtual void reservedSlot4() {}
     virtual void reservedSlot5() {}
-    // Slot 6: a block from _memNewUsingCRT that the caller frees with _memDelete, or null.
-    virtual void *dataBlock(uint32_t code, int32_t *status) = 0;
+    // Slot 6: a block from _memNewUsingCRT that the caller frees with _memDelete, or null when
+    // the node has none or it could not be allocated. `mustBeNull` is the word the contract fixes
+    // at 0; a status word there is answered with kNoSuchBlock and no block.
+    virtual void *dataBlock(uint32_t code, int32_t *mustBeNull) = 0;
     virtual void reservedSlot7() {}
     virtual void reservedSlot8() {}
     // Slot 9: a four-character code attribute; 0 when the node has none.

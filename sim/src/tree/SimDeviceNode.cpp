@@ -49,14 +49,16 @@ SimDeviceNode::SimDeviceNode(DeviceDescription description)
     }
 }
 
-void *SimDeviceNode::dataBlock(uint32_t code, int32_t *status) {
+void *SimDeviceNode::dataBlock(uint32_t code, int32_t *mustBeNull) {
+    if (mustBeNull != nullptr) {
+        *mustBeNull = vorn::kNoSuchBlock;
+        return nullptr;
+    }
     if (code != vorn::kGuidBlockCode || !guid_)
         return nullptr;
     auto *block = static_cast<uint8_t *>(allocateBlock(kGuidBlockSize));
-    if (block == nullptr) {
-        fail(status);
-        return nullptr;
-    }
+    if (block == nullptr)
+        return nullptr; // nothing to report it with: the call has no status
     std::memset(block, 0, vorn::kGuidBlockOffset);
     std::memcpy(block + vorn::kGuidBlockOffset, guid_->data(), sizeof(Guid));
     return block;

@@ -25,7 +25,7 @@ public:
 
     const DeviceDescription &description() const { return *description_; }
 
-    void *dataBlock(uint32_t code, int32_t *status) override;
+    void *dataBlock(uint32_t code, int32_t *mustBeNull) override;
     uint32_t kindAttribute(uint32_t attribute, int32_t *status) override;
     uint32_t numberAttribute(uint32_t attribute, int32_t *status) override;
     void textAttribute(uint32_t attribute, vorn::TextBuffer *buffer, int32_t *status) override;

@@ -1,6 +1,8 @@
 #include "codepages/CodePage.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace winapi::codepages {
 namespace {
@@ -61,12 +63,36 @@ CodePage::Encoded CodePage::encodeByTables(char16_t unit) const {
     return result;
 }
 
+namespace {
+
+// The locale's name as the C library reads it: LC_ALL, else LC_CTYPE, else LANG.
+const char *characterLocale() {
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char *value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return "";
+}
+
+uint32_t readSystemCodePage() {
+    return std::strncmp(characterLocale(), "ja_JP", 5) == 0 ? 932 : 1252;
+}
+
+} // namespace
+
+uint32_t systemCodePage() {
+    static const uint32_t id = readSystemCodePage();
+    return id;
+}
+
 const CodePage *findCodePage(uint32_t id) {
     static const CodePage windows1252(kWindows1252Tables);
     static const CodePage usAscii(kUsAsciiTables);
     static const CodePage shiftJis(kShiftJisTables);
+    if (id == 0)
+        id = systemCodePage();
     switch (id) {
-    case 0:
     case 1252:
         return &windows1252;
     case 20127:

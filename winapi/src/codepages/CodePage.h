@@ -43,7 +43,11 @@ private:
     uint32_t asciiItself_[4] = {};
 };
 
-// Null for a code page the stand-in does not know; 0 (CP_ACP) is Windows-1252.
+// The system's ANSI code page, fixed when first asked, as Windows fixes it at process start: 932
+// under a Japanese locale (ja_JP), Windows-1252 under any other.
+uint32_t systemCodePage();
+
+// Null for a code page the stand-in does not know; 0 (CP_ACP) is the system's ANSI code page.
 const CodePage *findCodePage(uint32_t id);
 
 } // namespace winapi::codepages

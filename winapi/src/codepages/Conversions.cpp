@@ -52,7 +52,7 @@ CodePage::Encoded defaultCharacter(const CodePage &page, LPCSTR defaultChar) {
 
 extern "C" {
 
-UINT GetACP(void) { return 1252; }
+UINT GetACP(void) { return winapi::codepages::systemCodePage(); }
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceBytes, LPWSTR destination,
                         int destinationUnits) {

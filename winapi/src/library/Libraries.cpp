@@ -1,5 +1,6 @@
 #include "errors/LastError.h"
 #include "library/LibrarySearch.h"
+#include "unicode/Utf8.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -36,6 +37,31 @@ DWORD copyPath(const std::string &text, LPSTR buffer, DWORD size) {
     return static_cast<DWORD>(text.size());
 }
 
+// Wide names are UTF-8 bytes here; a name without an exact UTF-8 form names no file.
+template <class Load> HMODULE loadWide(LPCWSTR fileName, Load load) {
+    if (fileName == nullptr)
+        return load(nullptr);
+    try {
+        std::string name;
+        if (!winapi::unicode::toUtf8(fileName, name))
+            return fail(ERROR_MOD_NOT_FOUND, static_cast<HMODULE>(nullptr));
+        return load(name.c_str());
+    } catch (const std::bad_alloc &) {
+        return fail(ERROR_NOT_ENOUGH_MEMORY, static_cast<HMODULE>(nullptr));
+    }
+}
+
+// As copyPath, in 16-bit units.
+DWORD copyPath(const std::u16string &text, LPWSTR buffer, DWORD size) {
+    if (text.size() >= size) {
+        std::memcpy(buffer, text.data(), size * sizeof(WCHAR));
+        return fail(ERROR_INSUFFICIENT_BUFFER, size);
+    }
+    std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    return static_cast<DWORD>(text.size());
+}
+
+// The path the library was opened by: absolute for every load made here (candidatePaths).
 std::string pathOfModule(HMODULE module) {
     link_map *map = nullptr;
     if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr)
@@ -90,6 +116,26 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
         if (path.empty())
             return fail(ERROR_MOD_NOT_FOUND, DWORD{0});
         return copyPath(path, fileName, size);
+    } catch (const std::bad_alloc &) {
+        return fail(ERROR_NOT_ENOUGH_MEMORY, DWORD{0});
+    }
+}
+
+HMODULE LoadLibraryW(LPCWSTR fileName) { return loadWide(fileName, LoadLibraryA); }
+
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags) {
+    return loadWide(fileName, [reserved, flags](LPCSTR name) { return LoadLibraryExA(name, reserved, flags); });
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
+    try {
+        const std::string path = module == nullptr ? winapi::executablePath() : pathOfModule(module);
+        if (path.empty())
+            return fail(ERROR_MOD_NOT_FOUND, DWORD{0});
+        std::u16string wide;
+        if (!winapi::unicode::toUtf16(path, wide))
+            return fail(ERROR_NO_UNICODE_TRANSLATION, DWORD{0});
+        return copyPath(wide, fileName, size);
     } catch (const std::bad_alloc &) {
         return fail(ERROR_NOT_ENOUGH_MEMORY, DWORD{0});
     }

@@ -18,6 +18,31 @@ std::string currentDirectory() {
     return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string();
 }
 
+// The path with its "." segments and repeated slashes left out, which name the same folder
+// whatever the links on the way; ".." is kept, since the system resolves it through them.
+std::string withoutDotSegments(const std::string &path) {
+    std::string out;
+    size_t at = 0;
+    while (at < path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string segment = path.substr(at, end - at);
+        if (!segment.empty() && segment != ".")
+            out += "/" + segment;
+        at = end + 1;
+    }
+    return out.empty() ? std::string("/") : out;
+}
+
+// `path` from the root: relative ones from the current directory; empty when that cannot be read.
+std::string fullPath(const std::string &path) {
+    if (!path.empty() && path[0] == '/')
+        return withoutDotSegments(path);
+    const std::string directory = currentDirectory();
+    return directory.empty() ? std::string() : withoutDotSegments(directory + "/" + path);
+}
+
 } // namespace
 
 std::string executablePath() {
@@ -42,8 +67,10 @@ LibrarySearch searchForFlags(unsigned flags) {
 }
 
 std::vector<std::string> candidatePaths(const std::string &name, const LibrarySearch &search) {
-    if (name.find('/') != std::string::npos)
-        return {name};
+    if (name.find('/') != std::string::npos) {
+        const std::string path = fullPath(name);
+        return path.empty() ? std::vector<std::string>{} : std::vector<std::string>{path};
+    }
     std::vector<std::string> paths;
     // Tried by path: dlopen called from here would search this library's run path, not the executable's.
     if (search.applicationDirectory) {

@@ -14,9 +14,10 @@ struct Checked {
     std::string message;
 };
 
-Checked check(const char *text, uint32_t size = 512) {
+Checked check(const std::string &text, uint32_t size = 512, const char *data = nullptr) {
     std::string buffer(size, '\x7f');
-    const int answer = vornSimCheckDeviceFile(text, size == 0 ? nullptr : &buffer[0], size);
+    const int answer = vornSimCheckDeviceFile(data ? data : text.data(), static_cast<uint32_t>(text.size()),
+                                              size == 0 ? nullptr : &buffer[0], size);
     return {answer, size == 0 ? std::string() : std::string(buffer.c_str())};
 }
 
@@ -56,7 +57,7 @@ TEST_F(DeviceFileCheckTest, ChecksWithoutTouchingTheDevices) {
 
 TEST_F(DeviceFileCheckTest, TheMessageIsCutToTheBufferAtACharacterBoundary) {
     // "ü" is two bytes: a buffer that ends inside it gets the text before it.
-    const char *text = "{\"devices\": [{\"values\": {\"\xC3\xBC\": 1}}]}";
+    const std::string text = "{\"devices\": [{\"values\": {\"\xC3\xBC\": 1}}]}";
     const std::string whole = check(text).message;
     const size_t umlaut = whole.find("\xC3\xBC");
     ASSERT_NE(umlaut, std::string::npos) << whole;
@@ -66,8 +67,15 @@ TEST_F(DeviceFileCheckTest, TheMessageIsCutToTheBufferAtACharacterBoundary) {
     EXPECT_EQ(check(text, 0).answer, VORN_SIM_FILE_BREAKS_FORM) << "no buffer: the answer alone";
 }
 
+TEST_F(DeviceFileCheckTest, ReadsExactlyTheLengthGiven) {
+    const std::string complete = R"({"devices": []})";
+    const std::string buffer = complete + "}, not terminated";
+    EXPECT_EQ(check(complete, 512, buffer.data()).answer, VORN_SIM_FILE_FITS);
+    EXPECT_EQ(check(complete.substr(0, complete.size() - 1), 512, buffer.data()).answer, VORN_SIM_FILE_NOT_JSON);
+}
+
 TEST_F(DeviceFileCheckTest, ANullTextIsRefused) {
-    EXPECT_EQ(check(nullptr).answer, -1);
+    EXPECT_EQ(vornSimCheckDeviceFile(nullptr, 0, nullptr, 0), -1);
 }
 
 } // namespace

@@ -83,12 +83,12 @@ int vornSimLoadDevices(const char *fileJson) {
     });
 }
 
-int vornSimCheckDeviceFile(const char *fileJson, char *message, uint32_t size) {
+int vornSimCheckDeviceFile(const char *fileText, uint32_t length, char *message, uint32_t size) {
     writeMessage("", message, size);
-    return guarded(kFailed, [fileJson, message, size] {
-        if (fileJson == nullptr)
+    return guarded(kFailed, [fileText, length, message, size] {
+        if (fileText == nullptr)
             return kFailed;
-        const vornsim::DeviceFileResult result = vornsim::parseDeviceFile(fileJson);
+        const vornsim::DeviceFileResult result = vornsim::parseDeviceFile(std::string(fileText, length));
         if (result.file)
             return VORN_SIM_FILE_FITS;
         if (!result.position.empty()) {

@@ -65,11 +65,18 @@ def test_one_watch_at_a_time(expert):
             expert.watch()
 
 
-def test_closing_the_expert_ends_a_watch_without_timeout(sim):
+def test_closing_the_expert_ends_a_watch_without_timeout_with_an_error(sim):
     expert = zuvornsys.Expert()
     watch = expert.watch()
-    seen = []
-    reader = threading.Thread(target=lambda: seen.extend(watch))
+    seen, errors = [], []
+
+    def read():
+        try:
+            seen.extend(watch)
+        except ValueError as error:
+            errors.append(str(error))
+
+    reader = threading.Thread(target=read)
     reader.start()
     handle = sim.insert(NEW_BOARD)
     sim.vornSimWaitIdle()
@@ -82,7 +89,9 @@ def test_closing_the_expert_ends_a_watch_without_timeout(sim):
     sim.vornSimWaitIdle()
     assert not reader.is_alive()
     assert [event.item_name for event in seen] == [NEW_NAME]
+    assert errors == ["the watch ended: its expert was closed"]
     assert watch.closed
+    assert list(watch) == []  # said once; the ended watch then stays ended
 
 
 def test_a_negative_timeout_is_refused(expert):

@@ -14,6 +14,7 @@ from .types import Arrival, ExpertInfo, ZuvornsysError, check
 
 _open_experts = weakref.WeakSet()
 _open_watches = weakref.WeakSet()
+_watches_lock = threading.Lock()
 _shutting_down = False
 
 CLOSED_UNDER_WATCH = "the watch ended: its expert was closed"
@@ -183,7 +184,8 @@ class Watch(_Closing):
     """Arrival and Removal events as they happen, from the moment watch() returned.
 
     Iteration ends when `timeout` seconds pass without an event (None: never), when the watch is
-    closed, or when the interpreter shuts down; ending, closing, leaving a `with` block or
+    closed, or when the interpreter shuts down (before it waits for its threads; a watch started
+    after that ends at once); ending, closing, leaving a `with` block or
     dropping the iterator (a `break` out of a `for` loop) withdraws the sink. The events queued
     before the end are still delivered. An expert closed by its owner ends its watch with
     ValueError. The watch keeps its expert alive until it ends.
@@ -199,9 +201,6 @@ class Watch(_Closing):
         if timeout is not None and timeout < 0:
             plug_play.release()
             raise ValueError("timeout must not be negative")
-        if _shutting_down:
-            plug_play.release()
-            raise RuntimeError("the interpreter is shutting down: no new watch")
         self._timeout = timeout
         self._events = queue.Queue()
         self._expert = expert
@@ -223,7 +222,12 @@ class Watch(_Closing):
         except BaseException:
             self.close()
             raise
-        _open_watches.add(self)
+        with _watches_lock:
+            shutting_down = _shutting_down
+            if not shutting_down:
+                _open_watches.add(self)
+        if shutting_down:
+            self.close()  # the interpreter no longer waits for it: it ends at once
 
     @property
     def closed(self):
@@ -280,7 +284,8 @@ class Watch(_Closing):
                 self._plug_play.release()
                 sink.release_own()
                 self._events.put(_END)
-        _open_watches.discard(self)
+        with _watches_lock:
+            _open_watches.discard(self)
         # Let go of the expert outside the lock: if this was its last reference, its close runs now.
         del expert
 
@@ -288,8 +293,10 @@ class Watch(_Closing):
 def _end_watches_at_shutdown():
     # Runs before the interpreter joins its threads, so that a thread waiting in a watch returns.
     global _shutting_down
-    _shutting_down = True
-    for watch in list(_open_watches):
+    with _watches_lock:
+        _shutting_down = True
+        watches = list(_open_watches)
+    for watch in watches:
         watch.close()
 
 

@@ -122,12 +122,12 @@ def _clean_environment():
     return environment
 
 
-def run_python(code, cwd=None):
+def run_python(code, cwd=None, timeout=60):
     """Runs `code` in a fresh interpreter with the package on its path; (exit status, stdout, stderr)."""
     environment = _clean_environment()
     environment["PYTHONPATH"] = PACKAGE_ROOT
     result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=environment,
-                            cwd=cwd or SOURCE_TREE, timeout=60)
+                            cwd=cwd or SOURCE_TREE, timeout=timeout)
     return result.returncode, result.stdout, result.stderr
 
 

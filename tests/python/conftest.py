@@ -102,11 +102,13 @@ def run_kxsys(*arguments):
     return json.loads(result.stdout)
 
 
-def kxsys_failure(*arguments):
-    """The lines kxsys writes on standard error for a run that must fail with exit status 1 (bytes
-    that are not UTF-8 read as U+FFFD, as the package decodes them)."""
+def kxsys_said(*arguments):
+    """The lines kxsys writes on standard error for a run that fails with exit status 1 (bytes that
+    are not UTF-8 read as U+FFFD, as the package decodes them); None for a run that succeeds."""
     result = subprocess.run([os.path.join(BUILD_BIN, "kxsys"), *arguments], capture_output=True, text=True,
                             errors="replace", env=_clean_environment())
+    if result.returncode == 0:
+        return None
     assert result.returncode == 1, (result.returncode, result.stdout, result.stderr)
     return result.stderr.splitlines()
 

@@ -185,10 +185,10 @@ class Watch(_Closing):
 
     Iteration ends when `timeout` seconds pass without an event (None: never), when the watch is
     closed, or when the interpreter shuts down (before it waits for its threads; a watch started
-    after that ends at once); ending, closing, leaving a `with` block or
-    dropping the iterator (a `break` out of a `for` loop) withdraws the sink. The events queued
-    before the end are still delivered. An expert closed by its owner ends its watch with
-    ValueError. The watch keeps its expert alive until it ends.
+    after that ends at once). Ending, closing, leaving a `with` block or dropping the iterator (a
+    `break` out of a `for` loop) withdraws the sink; the events queued before are still read. An
+    expert closed by its owner ends its watch with ValueError after those events. The watch keeps
+    its expert alive until it ends.
 
     A Removal carries the device's last known properties: the watch lists the devices present
     when it starts and keeps each arrival's Device, each until that device's removal is read or

@@ -6,12 +6,7 @@
             print(device.item_name, device.product_name)
 """
 
-from .device import Device
-from .errors import ZuvornsysError
-from .events import Arrival, Removal
-from .expert import Expert
-from .info import ExpertInfo
-from .timestamps import RawTimestamp
-from .watch import Watch
+from .expert import Expert, Watch
+from .types import Arrival, Device, ExpertInfo, RawTimestamp, Removal, ZuvornsysError
 
 __all__ = ["Arrival", "Device", "Expert", "ExpertInfo", "RawTimestamp", "Removal", "Watch", "ZuvornsysError"]

@@ -75,6 +75,21 @@ VORN_SIM_API int vornSimAnnounce(uint32_t handle, int kind);
  * does not parse or fit the form; nothing changes then. */
 VORN_SIM_API int vornSimLoadDevices(const char *fileJson);
 
+/* Answers of vornSimCheckDeviceFile. */
+#define VORN_SIM_FILE_FITS 0
+#define VORN_SIM_FILE_NOT_JSON 1
+#define VORN_SIM_FILE_BREAKS_FORM 2
+
+/* Checks a device file's content, `length` bytes at `fileText` (NUL bytes included, as a file
+ * may hold them), by the rules vornSimLoadDevices and ZUVORNU_DEVICES apply, without
+ * loading it or touching the runtime's devices: VORN_SIM_FILE_FITS, VORN_SIM_FILE_NOT_JSON (the
+ * reason as "line L, column C: <parser's words>"), VORN_SIM_FILE_BREAKS_FORM (the reason naming
+ * the entry and key at fault, "devices[3]: values.serail: ..."), or -1 for a null text or a check
+ * that could not be made. The reason is one line of UTF-8 written into `message` when it is not
+ * null and `size` is not 0: cut at a character boundary to fit, always terminated, empty when the
+ * file fits. */
+VORN_SIM_API int vornSimCheckDeviceFile(const char *fileText, uint32_t length, char *message, uint32_t size);
+
 /* Returns when every announcement made so far has been delivered. */
 VORN_SIM_API void vornSimWaitIdle(void);
 

@@ -102,6 +102,17 @@ def run_kxsys(*arguments):
     return json.loads(result.stdout)
 
 
+def kxsys_said(*arguments):
+    """The lines kxsys writes on standard error for a run that fails with exit status 1 (bytes that
+    are not UTF-8 read as U+FFFD, as the package decodes them); None for a run that succeeds."""
+    result = subprocess.run([os.path.join(BUILD_BIN, "kxsys"), *arguments], capture_output=True, text=True,
+                            errors="replace", env=_clean_environment())
+    if result.returncode == 0:
+        return None
+    assert result.returncode == 1, (result.returncode, result.stdout, result.stderr)
+    return result.stderr.splitlines()
+
+
 @pytest.fixture(scope="session")
 def kxsys_report():
     return run_kxsys("report", "--json")
@@ -113,12 +124,12 @@ def _clean_environment():
     return environment
 
 
-def run_python(code, cwd=None):
+def run_python(code, cwd=None, timeout=60):
     """Runs `code` in a fresh interpreter with the package on its path; (exit status, stdout, stderr)."""
     environment = _clean_environment()
     environment["PYTHONPATH"] = PACKAGE_ROOT
     result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=environment,
-                            cwd=cwd or SOURCE_TREE, timeout=60)
+                            cwd=cwd or SOURCE_TREE, timeout=timeout)
     return result.returncode, result.stdout, result.stderr
 
 

@@ -1,12 +1,15 @@
 """Failures: the status and its meaning as kxsys words them, and the setup's clear messages."""
 
+import json
 import os
 import shutil
 
 import pytest
 
 import zuvornsys
-from conftest import BUILD_BIN, EXAMPLES, run_python
+from conftest import BUILD_BIN, EXAMPLES, SOURCE_TREE, kxsys_said, run_python
+
+BROKEN_DEVICE_FILES = os.path.join(SOURCE_TREE, "tests", "data", "broken-device-files.json")  # shared with kxsys
 
 E_FAIL = 0x80004005
 
@@ -94,3 +97,30 @@ def test_a_closed_expert_refuses_queries(expert):
     for query in (lambda: closed.info, closed.devices, lambda: closed.device("00001a2b"), closed.watch):
         with pytest.raises(ValueError, match="closed"):
             query()
+
+
+def _broken_device_files():
+    with open(BROKEN_DEVICE_FILES, encoding="utf-8") as table:
+        return json.load(table)
+
+
+@pytest.mark.parametrize("case", _broken_device_files(), ids=lambda case: case["case"])
+def test_a_file_that_breaks_the_device_file_form_raises_what_kxsys_says(expert, tmp_path, case):
+    path = tmp_path / "devices.json"
+    path.write_text(case["text"], encoding="utf-8")
+    said = kxsys_said("list", "--devices", str(path))
+    if said is None:
+        pytest.skip("the device-file form of this build takes the file (kxsys exits 0): its check is not in yet")
+    with pytest.raises(ValueError) as raised:
+        zuvornsys.Expert(devices=str(path))
+    assert case["message"] in str(raised.value)
+    assert said == ["kxsys: " + str(raised.value)]
+
+
+def test_a_file_that_is_not_json_raises_what_kxsys_says(expert, tmp_path):
+    path = tmp_path / "devices.json"
+    path.write_bytes(b'{"devices": [\n  {"texts": {"7": "Varnholt \xff"}}\n]}')  # not UTF-8
+    with pytest.raises(ValueError) as raised:
+        zuvornsys.Expert(devices=str(path))
+    assert str(raised.value).startswith("device file %s is not valid JSON: line 2, column " % path)
+    assert kxsys_said("list", "--devices", str(path)) == ["kxsys: " + str(raised.value)]

@@ -5,13 +5,13 @@ import gc
 import pytest
 
 import zuvornsys
-from zuvornsys import _hostobject
+from zuvornsys import _host
 from conftest import NEW_BOARD
 
 
 def _resources(sim, stand_in):
     return {"runtime blocks": sim.vornSimLiveBlocks(), "system strings": stand_in.live_strings(),
-            "observers": sim.vornSimObserverCount(), "host objects kept": len(_hostobject._still_referenced)}
+            "observers": sim.vornSimObserverCount(), "host objects kept": len(_host._still_referenced)}
 
 
 def _use_everything(expert, sim):

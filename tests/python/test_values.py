@@ -7,10 +7,9 @@ import math
 import pytest
 
 from zuvornsys import RawTimestamp
-from zuvornsys import _interfaces as I
-from zuvornsys._bagreader import read_bag
-from zuvornsys._comref import ComRef
-from zuvornsys._systemstrings import wide_text
+from zuvornsys import _abi as I
+from zuvornsys._abi import ComRef, wide_text
+from zuvornsys._host import read_bag
 
 UTC = datetime.timezone.utc
 SECONDS_1904_TO_1970 = 2082844800

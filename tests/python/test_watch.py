@@ -1,14 +1,14 @@
 """Arrivals and removals made through the simulated runtime, as a watch reports them."""
 
 import datetime
+import gc
 import threading
 import time
 
 import pytest
 
 import zuvornsys
-from conftest import NEW_BOARD, NEW_NAME
-
+from conftest import NEW_BOARD, NEW_NAME, run_python
 
 
 def test_watch_sees_an_arrival_and_a_removal_then_ends_on_its_timeout(expert, sim):
@@ -24,6 +24,7 @@ def test_watch_sees_an_arrival_and_a_removal_then_ends_on_its_timeout(expert, si
     assert (type(arrival), type(removal), rest) == (zuvornsys.Arrival, zuvornsys.Removal, [])
     assert arrival.item_name == removal.item_name == NEW_NAME
     assert arrival.device.item_name == NEW_NAME
+    assert removal.device == arrival.device  # the removal carries what the arrival read
     assert (arrival.device.serial_number, arrival.device["kTagNodeName"]) == ("0BADCAFE", "Dev42")
     assert before <= arrival.time <= removal.time
     assert waited >= 1.0  # it ended because a whole timeout passed without an event
@@ -38,6 +39,7 @@ def test_an_arrival_gone_before_it_is_read_has_no_device(expert, sim):
     assert [(type(event), event.item_name) for event in events] == [
         (zuvornsys.Arrival, NEW_NAME), (zuvornsys.Removal, NEW_NAME)]
     assert events[0].device is None or events[0].device.product_name == "PCI-7155 Multifunction I/O"
+    assert events[1].device == events[0].device  # all the watch knew of it, or nothing
 
 
 def test_breaking_out_of_a_watch_withdraws_its_sink(expert, sim):
@@ -65,11 +67,18 @@ def test_one_watch_at_a_time(expert):
             expert.watch()
 
 
-def test_closing_the_expert_ends_a_watch_without_timeout(sim):
+def test_closing_the_expert_ends_a_watch_without_timeout_with_an_error(sim):
     expert = zuvornsys.Expert()
     watch = expert.watch()
-    seen = []
-    reader = threading.Thread(target=lambda: seen.extend(watch))
+    seen, errors = [], []
+
+    def read():
+        try:
+            seen.extend(watch)
+        except ValueError as error:
+            errors.append(str(error))
+
+    reader = threading.Thread(target=read)
     reader.start()
     handle = sim.insert(NEW_BOARD)
     sim.vornSimWaitIdle()
@@ -82,9 +91,56 @@ def test_closing_the_expert_ends_a_watch_without_timeout(sim):
     sim.vornSimWaitIdle()
     assert not reader.is_alive()
     assert [event.item_name for event in seen] == [NEW_NAME]
+    assert errors == ["the watch ended: its expert was closed"]
     assert watch.closed
+    assert list(watch) == []  # said once; the ended watch then stays ended
 
 
 def test_a_negative_timeout_is_refused(expert):
     with pytest.raises(ValueError):
         expert.watch(timeout=-1)
+
+
+def test_a_removal_of_a_device_present_at_the_start_carries_its_listed_properties(expert, sim):
+    handle = sim.insert(NEW_BOARD)
+    try:
+        sim.vornSimWaitIdle()
+        listed = expert.device(NEW_NAME)
+        watch = expert.watch(timeout=1.0)
+    finally:
+        sim.remove(handle)
+    with watch:
+        removal = next(watch)
+    assert (type(removal), removal.item_name) == (zuvornsys.Removal, NEW_NAME)
+    assert removal.device == listed and removal.device["kTagNodeName"] == "Dev42"
+
+
+def test_a_watch_keeps_a_temporary_expert_alive_until_it_ends(sim):
+    observers = sim.vornSimObserverCount()
+    watch = zuvornsys.Expert().watch(timeout=1.0)  # nothing else holds the expert
+    gc.collect()
+    handle = sim.insert(NEW_BOARD)
+    try:
+        events = list(watch)
+    finally:
+        sim.remove(handle)
+    gc.collect()
+    sim.vornSimWaitIdle()
+    assert [(type(event), event.item_name) for event in events] == [(zuvornsys.Arrival, NEW_NAME)]
+    assert sim.vornSimObserverCount() == observers  # once the watch ended, its expert was closed
+
+
+def test_the_interpreter_exits_while_a_thread_waits_in_a_watch():
+    code = ("import threading, zuvornsys\n"
+            "expert = zuvornsys.Expert()\n"
+            "watching = threading.Event()\n"
+            "def wait():\n"
+            "    watch = expert.watch()\n"
+            "    watching.set()\n"
+            "    print('watch ended with', list(watch), flush=True)\n"
+            "threading.Thread(target=wait).start()\n"  # not a daemon: the interpreter joins it
+            "watching.wait()\n"
+            "print('main done', flush=True)\n")
+    status, out, err = run_python(code, timeout=30)
+    assert status == 0, err
+    assert out.splitlines() == ["main done", "watch ended with []"]

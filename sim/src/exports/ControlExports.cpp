@@ -5,6 +5,10 @@
 #include "devices/DeviceFile.h"
 #include "memory/Allocator.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 using vornsim::Runtime;
 
 namespace {
@@ -18,6 +22,24 @@ template <class Result, class Body> Result guarded(Result onFailure, Body body) 
     } catch (...) {
         return onFailure;
     }
+}
+
+// "L:C" as the words kxsys and the Python package put it in: "line L, column C".
+std::string linePosition(const std::string &position) {
+    const size_t colon = position.find(':');
+    return "line " + position.substr(0, colon) + ", column " + position.substr(colon + 1);
+}
+
+// Copies `text` into the caller's buffer, cut before a UTF-8 sequence that does not fit whole.
+void writeMessage(const std::string &text, char *message, uint32_t size) {
+    if (message == nullptr || size == 0)
+        return;
+    size_t length = std::min<size_t>(text.size(), size - 1);
+    if (length < text.size())
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    std::memcpy(message, text.data(), length);
+    message[length] = '\0';
 }
 
 } // namespace
@@ -58,6 +80,23 @@ int vornSimLoadDevices(const char *fileJson) {
         if (fileJson == nullptr)
             return kFailed;
         return Runtime::instance().loadDevices(fileJson, "vornSimLoadDevices") ? 0 : kFailed;
+    });
+}
+
+int vornSimCheckDeviceFile(const char *fileText, uint32_t length, char *message, uint32_t size) {
+    writeMessage("", message, size);
+    return guarded(kFailed, [fileText, length, message, size] {
+        if (fileText == nullptr)
+            return kFailed;
+        const vornsim::DeviceFileResult result = vornsim::parseDeviceFile(std::string(fileText, length));
+        if (result.file)
+            return VORN_SIM_FILE_FITS;
+        if (!result.position.empty()) {
+            writeMessage(linePosition(result.position) + ": " + result.message, message, size);
+            return VORN_SIM_FILE_NOT_JSON;
+        }
+        writeMessage(result.message, message, size);
+        return VORN_SIM_FILE_BREAKS_FORM;
     });
 }
 

@@ -1,5 +1,5 @@
 // kxsys: shows what the zuvornsys expert module reports, loading it as a host framework does.
-#include "commands/RunKxsys.h"
+#include "cli/RunKxsys.h"
 
 #include <iostream>
 

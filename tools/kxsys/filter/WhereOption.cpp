@@ -1,0 +1,24 @@
+#include "filter/WhereOption.h"
+
+namespace kxsys {
+
+const OptionSpec kWhereOption{"--where", true, R"(
+  --where NAME=VALUE
+                   show only the devices whose property NAME has the value
+                   VALUE; repeat it and every condition must hold. NAME is a
+                   tag name as report prints it (kTagVendorId) or a column of
+                   inventory (item, bus, vendor, product, serial, location).
+                   VALUE is read as the tag's type reads it: numbers in
+                   decimal or 0x hex, true or false, texts exactly; vendor
+                   and product take the name or the number, bus a name (pci,
+                   usb, ...) or the class number, item any spelling of it.
+)"};
+
+std::vector<WhereCondition> whereConditions(const Invocation &invocation) {
+    std::vector<WhereCondition> conditions;
+    for (const std::string &text : invocation.values(kWhereOption.name))
+        conditions.push_back(parseWhereCondition(text));
+    return conditions;
+}
+
+} // namespace kxsys

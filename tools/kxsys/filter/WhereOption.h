@@ -1,0 +1,16 @@
+// --where NAME=VALUE as an option of the commands that show devices: its help and its reading.
+#pragma once
+
+#include "cli/Command.h"
+#include "filter/WhereCondition.h"
+
+#include <vector>
+
+namespace kxsys {
+
+extern const OptionSpec kWhereOption;
+
+// Every --where given, read; throws UsageError for one that does not parse.
+std::vector<WhereCondition> whereConditions(const Invocation &invocation);
+
+} // namespace kxsys

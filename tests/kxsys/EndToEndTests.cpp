@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -354,6 +355,27 @@ TEST(KxsysErrors, EachMistakeGetsItsLineAndExitStatus) {
         << misspelt.err;
     std::remove(badJson.c_str());
     std::remove(typo.c_str());
+}
+
+// Each file is JSON but not a device file: one line naming the file and the fault, exit 1, and
+// nothing on standard output.
+TEST(KxsysErrors, EachBrokenDeviceFileIsRefusedWithItsFault) {
+    std::ifstream tableFile(std::string(KXSYS_TEST_DATA) + "/broken-device-files.json", std::ios::binary);
+    ASSERT_TRUE(tableFile.good());
+    const Json table = Json::parse(tableFile);
+    ASSERT_FALSE(table.empty());
+    const std::string path = scratchPath("broken.json");
+    for (const Json &broken : table) {
+        SCOPED_TRACE(broken.at("case").get<std::string>());
+        writeFile(path, broken.at("text").get<std::string>());
+        const ChildResult result = runKxsys({"list", "--devices", path});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("kxsys: device file " + path + ": ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(broken.at("message").get<std::string>()), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "more than one line";
+    }
+    std::remove(path.c_str());
 }
 
 TEST(KxsysErrors, HelpExplainsEachCommandAndSucceeds) {

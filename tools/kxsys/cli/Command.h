@@ -29,6 +29,7 @@ struct Command;
 struct Invocation {
     const Command *command = nullptr; // null when none was named (kxsys --help)
     bool help = false;
+    bool version = false; // --version: the program's version, and stop
     bool json = false;
     std::string modulePath;  // --module PATH; empty: the module beside the program
     std::string devicesPath; // --devices FILE; empty: ZUVORNU_DEVICES or the bundled lab

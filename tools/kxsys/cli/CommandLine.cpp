@@ -38,10 +38,17 @@ public:
     explicit Parser(const std::vector<std::string> &arguments) : arguments_(arguments) {}
 
     Invocation run() {
-        for (index_ = 0; index_ < arguments_.size(); ++index_)
-            take(arguments_[index_]);
-        if (!invocation_.help)
-            checkComplete();
+        try {
+            for (index_ = 0; index_ < arguments_.size(); ++index_)
+                take(arguments_[index_]);
+            if (!invocation_.help && !invocation_.version)
+                checkComplete();
+        } catch (const UsageError &error) {
+            // Once the command is known, its own help page is the one to read.
+            if (error.command().empty() && invocation_.command != nullptr)
+                throw UsageError(error.what(), std::string(invocation_.command->name));
+            throw;
+        }
         return invocation_;
     }
 
@@ -63,6 +70,9 @@ private:
         if (name == "--help" || name == "-h") {
             refuseValue(name, inlineValue);
             invocation_.help = true;
+        } else if (name == "--version") {
+            refuseValue(name, inlineValue);
+            invocation_.version = true;
         } else if (name == "--json") {
             refuseValue(name, inlineValue);
             invocation_.json = true;
@@ -138,6 +148,14 @@ private:
 
 Invocation parseCommandLine(const std::vector<std::string> &arguments) { return Parser(arguments).run(); }
 
-CommandRun prepareCommand(const Invocation &invocation) { return invocation.command->prepare(invocation); }
+CommandRun prepareCommand(const Invocation &invocation) {
+    try {
+        return invocation.command->prepare(invocation);
+    } catch (const UsageError &error) {
+        if (!error.command().empty())
+            throw;
+        throw UsageError(error.what(), std::string(invocation.command->name));
+    }
+}
 
 } // namespace kxsys

@@ -15,6 +15,9 @@ Options for every command:
   -h, --help       explain the command
 )";
 
+const char kVersionOption[] = R"(  --version        print the version of kxsys
+)";
+
 const char kOverviewHead[] = R"(Usage: kxsys [OPTIONS] COMMAND [ARGUMENTS]
 
 Loads the zuvornsys expert module the way a host framework does, starts it and
@@ -43,7 +46,7 @@ std::string overview() {
     std::string text = kOverviewHead;
     for (const Command *command : allCommands())
         text += overviewLine(*command);
-    return text + kOverviewTail + kCommonOptions;
+    return text + kOverviewTail + kCommonOptions + kVersionOption;
 }
 
 } // namespace
@@ -57,6 +60,10 @@ std::string helpText(const Command *command) {
     return page + kCommonOptions;
 }
 
-std::string usageHint() { return "Try 'kxsys --help'."; }
+std::string usageHint(const std::string &command) {
+    return command.empty() ? "Try 'kxsys --help'." : "Try 'kxsys " + command + " --help'.";
+}
+
+std::string versionText() { return std::string("kxsys ") + KXSYS_VERSION + "\n"; }
 
 } // namespace kxsys

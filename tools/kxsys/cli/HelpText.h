@@ -11,7 +11,10 @@ namespace kxsys {
 // options in the order it lists them, then the options every command takes.
 std::string helpText(const Command *command);
 
-// The line printed after a usage error.
-std::string usageHint();
+// The line printed after a usage error: the named command's help, else the overview.
+std::string usageHint(const std::string &command);
+
+// "kxsys 16.0.0": what --version prints.
+std::string versionText();
 
 } // namespace kxsys

@@ -3,6 +3,7 @@
 #include "KxsysError.h"
 #include "cli/CommandLine.h"
 #include "cli/HelpText.h"
+#include "host/StandardOutput.h"
 
 namespace kxsys {
 namespace {
@@ -11,16 +12,27 @@ constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-int run(const Invocation &invocation, std::ostream &out, std::ostream &err) {
-    if (invocation.help) {
-        out << helpText(invocation.command);
-        return kSuccess;
-    }
-    const CommandRun command = prepareCommand(invocation);
-    CommandContext context(invocation, out, err);
-    const int status = command(context);
+// Everything written must have reached the file: a cut output with status 0 is lost data.
+void finishOutput(std::ostream &out) {
     out.flush();
-    return status;
+    if (!out.good() && !readerWentAway(out))
+        throw OutputFailed("cannot write the output: " + outputFailure(out));
+}
+
+int run(const Invocation &invocation, std::ostream &out, std::ostream &err) {
+    if (invocation.version) {
+        out << versionText();
+    } else if (invocation.help) {
+        out << helpText(invocation.command);
+    } else {
+        const CommandRun command = prepareCommand(invocation);
+        CommandContext context(invocation, out, err);
+        const int status = command(context);
+        finishOutput(out);
+        return status;
+    }
+    finishOutput(out);
+    return kSuccess;
 }
 
 } // namespace
@@ -29,7 +41,7 @@ int runKxsys(const std::vector<std::string> &arguments, std::ostream &out, std::
     try {
         return run(parseCommandLine(arguments), out, err);
     } catch (const UsageError &error) {
-        err << "kxsys: " << error.what() << '\n' << usageHint() << '\n';
+        err << "kxsys: " << error.what() << '\n' << usageHint(error.command()) << '\n';
         return kUsage;
     } catch (const std::bad_alloc &) {
         err << "kxsys: out of memory\n";

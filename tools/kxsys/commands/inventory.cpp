@@ -18,6 +18,8 @@ CommandRun prepare(const Invocation &invocation) {
         throw UsageError("choose one of --json and --csv");
     return [csv, where = whereConditions(invocation)](CommandContext &context) {
         const std::vector<DeviceRecord> devices = devicesMeeting(where, context.session().reportAll());
+        if (devices.empty() && !where.empty())
+            return noDeviceMeets(context);
         if (context.invocation.json)
             context.out << inventoryJson(devices).dump(2) << '\n';
         else if (csv)
@@ -39,7 +41,13 @@ item name, bus, vendor and product (names, with the numbers the device has,
 "Varnholt (0x1D7A)"), serial number and location (PCI "3/0/0", USB
 "0x00140000", "chassis 1"), as an aligned table with a header line. With
 --csv: the same as CSV with a header line; with --json: an array of
-{"item", "bus", "vendor", "product", "serial", "location"} objects.
+{"item", "bus", "vendor", "product", "serial", "location"} objects. CSV and
+JSON add vendor_id, vendor_name, product_id and product_name, so that a
+spreadsheet sorts by number or name (ids as "0x1D7A" in CSV, numbers in JSON;
+empty or null when the device has none).
+
+Exits with status 1, printing nothing on standard output, when --where
+leaves no device.
 )text",
     {&kCsvOption, &kWhereOption}, prepare};
 

@@ -20,6 +20,8 @@ std::vector<std::string> namesToList(ExpertSession &session, const std::vector<W
 CommandRun prepare(const Invocation &invocation) {
     return [where = whereConditions(invocation)](CommandContext &context) {
         const std::vector<std::string> names = namesToList(context.session(), where);
+        if (names.empty() && !where.empty())
+            return noDeviceMeets(context);
         if (context.invocation.json) {
             context.out << Json(names).dump(2) << '\n';
             return 0;
@@ -39,6 +41,9 @@ extern const Command listCommand{
 Prints the item name of every device the expert reports, one a line: the
 device's 32-bit identifier as eight lower-case hexadecimal digits. With
 --json: an array of names.
+
+Exits with status 1, printing nothing on standard output, when --where
+leaves no device.
 )",
     {&kWhereOption}, prepare};
 

@@ -12,10 +12,10 @@ CommandRun prepare(const Invocation &invocation) {
     return [where = whereConditions(invocation)](CommandContext &context) {
         ExpertSession &session = context.session();
         const std::vector<DeviceRecord> devices = devicesMeeting(where, session.reportAll());
+        if (devices.empty() && !where.empty())
+            return noDeviceMeets(context);
         if (context.invocation.json)
             context.out << reportJson(session.identity(), devices).dump(2) << '\n';
-        else if (devices.empty() && !where.empty())
-            context.out << "No reported device meets the --where conditions.\n";
         else
             printDevices(context.out, devices);
         return 0;
@@ -34,6 +34,9 @@ its properties: tag name, value type and value. With --json:
 Booleans and numbers are JSON booleans and numbers, identifiers "{...}"
 strings, timestamps ISO 8601 strings; an unknown tag appears under its
 hexadecimal number.
+
+Exits with status 1, printing nothing on standard output, when --where
+leaves no device.
 )",
     {&kWhereOption}, prepare};
 

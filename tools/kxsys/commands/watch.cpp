@@ -11,11 +11,12 @@
 #include "report/ValueText.h"
 #include "report/WallClock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace kxsys {
@@ -34,40 +35,53 @@ double parseSeconds(const std::string &text) {
     return seconds;
 }
 
-// Which events pass the --where conditions: arrivals whose properties meet them all, and
-// removals of items that met them (at the start or when they arrived).
-class WatchFilter {
+const OptionSpec kInitialOption{"--initial", false, R"(
+  --initial        first report the devices present as arrivals
+)"};
+
+// The devices present as last seen, from the listing at the start and each arrival, each kept
+// until its removal is reported: the expert answers nothing for a device that left, so a
+// removal is shown with these. Decides too which events pass the --where conditions: arrivals
+// whose properties meet them all, and removals of devices whose last properties met them.
+class DeviceMemory {
 public:
-    WatchFilter(std::vector<WhereCondition> conditions, const std::vector<DeviceRecord> &present)
+    DeviceMemory(std::vector<WhereCondition> conditions, const std::vector<DeviceRecord> &present)
         : conditions_(std::move(conditions)) {
         for (const DeviceRecord &device : present)
-            if (meetsAll(conditions_, device))
-                matched_.insert(device.item);
+            known_[device.item] = device;
     }
 
-    // device is empty when the arrived device could no longer be read; only an unfiltered watch
-    // shows such an arrival.
-    bool admitsArrival(const std::string &item, const std::optional<DeviceRecord> &device) {
-        if (conditions_.empty())
-            return true;
-        if (!device || !meetsAll(conditions_, *device))
-            return false;
-        std::lock_guard<std::mutex> guard(mutex_);
-        matched_.insert(item);
-        return true;
+    bool admits(const std::optional<DeviceRecord> &device) const {
+        return conditions_.empty() || (device && meetsAll(conditions_, *device));
     }
 
-    bool admitsRemoval(const std::string &item) {
-        if (conditions_.empty())
-            return true;
+    // device is empty when the arrived device could no longer be read: nothing is kept then,
+    // and only an unfiltered watch shows the arrival.
+    bool arrived(const std::string &item, const std::optional<DeviceRecord> &device) {
         std::lock_guard<std::mutex> guard(mutex_);
-        return matched_.erase(item) > 0;
+        if (device)
+            known_[item] = *device;
+        else
+            known_.erase(item);
+        return admits(device);
+    }
+
+    // The device's last properties, if any were seen, and whether the removal passes.
+    std::pair<std::optional<DeviceRecord>, bool> removed(const std::string &item) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        std::optional<DeviceRecord> last;
+        if (const auto found = known_.find(item); found != known_.end()) {
+            last = std::move(found->second);
+            known_.erase(found);
+        }
+        const bool admitted = admits(last);
+        return {std::move(last), admitted};
     }
 
 private:
-    std::vector<WhereCondition> conditions_;
+    const std::vector<WhereCondition> conditions_;
     std::mutex mutex_;
-    std::set<std::string> matched_; // items present that met the conditions
+    std::map<std::string, DeviceRecord> known_;
 };
 
 // Writes the events as text lines or as one JSON object a line. Every event is flushed at once:
@@ -76,89 +90,108 @@ class WatchPrinter {
 public:
     WatchPrinter(std::ostream &out, bool json) : out_(out), json_(json) {}
 
-    void started(std::optional<double> forSeconds) {
+    // True once a write failed: the watch then ends, and the run reports why.
+    bool failed() const { return failed_; }
+
+    // The first line and, with --initial, the devices present as arrivals, in one go so that no
+    // change comes between them.
+    void started(std::optional<double> forSeconds, const std::vector<DeviceRecord> &initial) {
         std::lock_guard<std::mutex> guard(mutex_);
         if (json_) {
             Json line = event("watching");
             if (forSeconds)
                 line["seconds"] = *forSeconds;
-            out_ << line.dump() << std::endl;
-            return;
+            out_ << line.dump() << '\n';
+        } else {
+            out_ << now() << "  watching for device changes";
+            if (forSeconds)
+                out_ << " for " << *forSeconds << " s";
+            out_ << " (Ctrl-C to stop)\n";
         }
-        out_ << now() << "  watching for device changes";
-        if (forSeconds)
-            out_ << " for " << *forSeconds << " s";
-        out_ << " (Ctrl-C to stop)" << std::endl;
+        for (const DeviceRecord &device : initial)
+            writeDevice("arrival", device.item, device);
+        finishEvent();
     }
 
     // device is empty when the arrived device could no longer be looked up.
     void arrival(const std::string &item, const std::optional<DeviceRecord> &device) {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (json_) {
-            Json line = event("arrival");
-            line["item"] = item;
-            line["properties"] = device ? deviceJson(*device)["properties"] : Json(nullptr);
-            out_ << line.dump() << std::endl;
-            return;
-        }
-        out_ << now() << "  arrival  " << item << '\n';
-        if (device)
-            printProperties(out_, *device);
-        else
-            out_ << "  (left again before its properties could be read)\n";
-        out_ << std::flush;
+        writeDevice("arrival", item, device);
+        finishEvent();
     }
 
-    void removal(const std::string &item) {
+    // device: its last known properties, empty when none were seen.
+    void removal(const std::string &item, const std::optional<DeviceRecord> &device) {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (json_) {
-            Json line = event("removal");
-            line["item"] = item;
-            out_ << line.dump() << std::endl;
-            return;
-        }
-        out_ << now() << "  removal  " << item << std::endl;
+        writeDevice("removal", item, device);
+        finishEvent();
     }
 
     void stopped() {
         std::lock_guard<std::mutex> guard(mutex_);
         if (json_)
-            out_ << event("stopped").dump() << std::endl;
+            out_ << event("stopped").dump() << '\n';
         else
-            out_ << now() << "  stopped" << std::endl;
+            out_ << now() << "  stopped\n";
+        finishEvent();
     }
 
 private:
     static std::string now() { return timestampText(currentTime()); }
     static Json event(const char *name) { return Json{{"event", name}, {"time", now()}}; }
 
+    void writeDevice(const char *kind, const std::string &item, const std::optional<DeviceRecord> &device) {
+        if (json_) {
+            Json line = event(kind);
+            line["item"] = item;
+            line["properties"] = device ? deviceJson(*device)["properties"] : Json(nullptr);
+            out_ << line.dump() << '\n';
+            return;
+        }
+        out_ << now() << "  " << kind << "  " << item << '\n';
+        if (device)
+            printProperties(out_, *device);
+        else if (std::string(kind) == "arrival")
+            out_ << "  (left again before its properties could be read)\n";
+        else
+            out_ << "  (its properties were never read)\n";
+    }
+
+    void finishEvent() {
+        out_.flush();
+        if (!out_.good())
+            failed_ = true;
+    }
+
     std::mutex mutex_;
     std::ostream &out_;
     bool json_;
+    std::atomic<bool> failed_{false};
 };
 
-void onChange(WatchPrinter &printer, WatchFilter &filter, IkxSysExpert *expert, ULONG kind,
+void onChange(WatchPrinter &printer, DeviceMemory &memory, IkxSysExpert *expert, ULONG kind,
               const WideString &itemName) {
     const std::string item = toUtf8(itemName);
     if (kind == kxSysDeviceRemoved) {
-        if (filter.admitsRemoval(item))
-            printer.removal(item); // a removed device can no longer be looked up
+        const auto [last, admitted] = memory.removed(item);
+        if (admitted)
+            printer.removal(item, last);
         return;
     }
     HRESULT status = S_OK;
     DeviceRecord device = readDevice(expert, itemName, &status);
     const std::optional<DeviceRecord> arrived =
         SUCCEEDED(status) ? std::optional<DeviceRecord>(std::move(device)) : std::nullopt;
-    if (filter.admitsArrival(item, arrived))
+    if (memory.arrived(item, arrived))
         printer.arrival(item, arrived);
 }
 
-void waitForEnd(std::optional<double> forSeconds) {
+void waitForEnd(std::optional<double> forSeconds, const WatchPrinter &printer) {
     using Clock = std::chrono::steady_clock;
     const auto deadline =
         forSeconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*forSeconds))
                    : Clock::time_point::max();
-    while (!interruptRequested() && Clock::now() < deadline)
+    while (!interruptRequested() && !printer.failed() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
@@ -181,6 +214,7 @@ private:
 
 struct WatchOptions {
     std::optional<double> forSeconds;
+    bool initial = false;
     std::vector<WhereCondition> where;
 };
 
@@ -188,19 +222,24 @@ int watch(CommandContext &context, const WatchOptions &options) {
     ExpertSession &session = context.session();
     catchInterrupt();
     WatchPrinter printer(context.out, context.invocation.json);
-    // The devices already present that meet the conditions: their removals are shown too.
-    WatchFilter filter(options.where, options.where.empty() ? std::vector<DeviceRecord>() : session.reportAll());
+    const std::vector<DeviceRecord> present = session.reportAll();
+    DeviceMemory memory(options.where, present);
     ComPtr<PlugPlaySink> sink = ComPtr<PlugPlaySink>::attach(new PlugPlaySink(
-        [&printer, &filter](IkxSysExpert *expert, ULONG kind, const WideString &name) {
+        [&printer, &memory](IkxSysExpert *expert, ULONG kind, const WideString &name) {
             try {
-                onChange(printer, filter, expert, kind, name);
+                onChange(printer, memory, expert, kind, name);
             } catch (...) {
             }
         }));
+    std::vector<DeviceRecord> initial;
+    if (options.initial)
+        for (const DeviceRecord &device : present)
+            if (memory.admits(device))
+                initial.push_back(device);
     {
         AdvisedSink advised(session, sink.get());
-        printer.started(options.forSeconds); // from here on every change is seen
-        waitForEnd(options.forSeconds);
+        printer.started(options.forSeconds, initial); // from here on every change is seen
+        waitForEnd(options.forSeconds, printer);
     }
     printer.stopped();
     return 0;
@@ -210,6 +249,7 @@ CommandRun prepare(const Invocation &invocation) {
     WatchOptions options;
     if (const std::optional<std::string> seconds = invocation.value(kForOption.name))
         options.forSeconds = parseSeconds(*seconds);
+    options.initial = invocation.has(kInitialOption.name);
     options.where = whereConditions(invocation);
     return [options](CommandContext &context) { return watch(context, options); };
 }
@@ -218,21 +258,24 @@ CommandRun prepare(const Invocation &invocation) {
 
 extern const Command watchCommand{
     "watch", "", "", "print devices as they arrive and leave, until Ctrl-C",
-    R"(Usage: kxsys watch [OPTIONS] [--for SECONDS] [--where NAME=VALUE]...
+    R"(Usage: kxsys watch [OPTIONS] [--initial] [--for SECONDS] [--where NAME=VALUE]...
 
 Advises a plug-and-play sink and prints every arrival and removal as it
-happens: the time, the kind, the item name and, for an arrival, the device's
-properties. Ends on Ctrl-C or after --for SECONDS, withdrawing the sink and
-stopping the expert. With --json: one JSON object a line, each with "event"
+happens: the time, the kind, the item name and the device's properties. The
+expert answers nothing for a device that left, so a removal shows the last
+properties kxsys saw: those of the listing at the start or of its arrival,
+kept until its removal. Ends on Ctrl-C, SIGTERM or after --for SECONDS,
+withdrawing the sink, stopping the expert and printing a "stopped" line (exit
+status 0). With --json: one JSON object a line, each with "event"
 ("watching", "arrival", "removal" or "stopped"), "time" and, for a device,
-"item" (and "properties" on arrival).
+"item" and "properties" (null when none were read).
 
 With --where, only arrivals whose properties meet every condition are shown,
-and removals of the devices that met them.
+and removals of the devices whose last properties met them.
 
 To see changes, edit the device file in another terminal while this runs:
 the simulated runtime notices the change on its own.
 )",
-    {&kForOption, &kWhereOption}, prepare};
+    {&kInitialOption, &kForOption, &kWhereOption}, prepare};
 
 } // namespace kxsys

@@ -13,4 +13,8 @@ extern const OptionSpec kWhereOption;
 // Every --where given, read; throws UsageError for one that does not parse.
 std::vector<WhereCondition> whereConditions(const Invocation &invocation);
 
+// What list, report and inventory answer when --where leaves no device: a line on standard
+// error, nothing on standard output, exit status 1 (as grep and lsusb -d do).
+int noDeviceMeets(CommandContext &context);
+
 } // namespace kxsys

@@ -7,11 +7,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace kxsys::testing {
 namespace {
@@ -275,6 +283,17 @@ TEST_F(KxsysEndToEnd, WatchWithWhereShowsOnlyTheMatchingChanges) {
     EXPECT_EQ(seen, (std::set<std::pair<std::string, std::string>>{{"removal", "01f4e001"}, {"arrival", "01f4e002"}}));
 }
 
+TEST_F(KxsysEndToEnd, WatchInitialReportsThePresentDevicesAsArrivalsFirst) {
+    ChildProcess watch({"watch", "--json", "--initial", "--for", "1", "--where", "bus=pci", "--devices", devices_});
+    std::vector<std::string> events;
+    nextEvent(watch, [&events](const Json &e) {
+        events.push_back(e.value("event", "") + " " + e.value("item", ""));
+        return e.value("event", "") == "stopped";
+    });
+    EXPECT_EQ(watch.finish().exitStatus, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"watching ", "arrival 00001a2b", "arrival 00003200", "stopped "}));
+}
+
 TEST_F(KxsysEndToEnd, WatchEndsByItselfAfterForSeconds) {
     const ChildResult result = run({"watch", "--for", "0.5"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -396,6 +415,74 @@ TEST(KxsysErrors, EachBrokenDeviceFileIsRefusedWithItsFault) {
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "more than one line";
     }
     std::remove(path.c_str());
+}
+
+#ifndef _WIN32
+// Each output form, written to a full disk: one line naming the cause, status 1, never success.
+TEST_F(KxsysEndToEnd, AnOutputThatCannotBeWrittenIsAFailure) {
+    const std::vector<std::vector<std::string>> forms = {
+        {"info"}, {"info", "--json"}, {"list"}, {"list", "--json"}, {"report"}, {"report", "--json"},
+        {"inventory"}, {"inventory", "--csv"}, {"inventory", "--json"}, {"get", "1a2b"}, {"get", "1a2b", "--json"},
+        {"watch", "--for", "0.2"}, {"watch", "--json", "--for", "0.2"}, {"--help"}, {"--version"}};
+    for (std::vector<std::string> arguments : forms) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        arguments.insert(arguments.end(), {"--devices", devices_});
+        const ChildResult result = ChildProcess(arguments, kxsysPath(), "> /dev/full").finish();
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "kxsys: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n");
+    }
+}
+
+// A reader that stops early (| head) ends the pipeline without a word from kxsys.
+TEST_F(KxsysEndToEnd, AReaderThatGoesAwayEndsQuietly) {
+    std::string big;
+    for (int i = 0; i < 400; ++i)
+        big += std::string(big.empty() ? "" : ",") + R"({"values": {"id": )" + std::to_string(0x10000 + i) +
+               R"(, "vendor": "0x2E4C", "product": "0x7272"}, "codes": {"bus": " usb"}, "texts": {"vendor_name": "Varnholt"}})";
+    writeFile(devices_, "{\"devices\": [" + big + "]}");
+    const ChildResult result = ChildProcess({"report", "--devices", devices_}, kxsysPath(), "| head -c 10").finish();
+    EXPECT_EQ(result.out.size(), 10u);
+    EXPECT_EQ(result.err, "");
+}
+
+// SIGTERM, as a service manager or kill sends it, ends a watch as Ctrl-C does.
+TEST_F(KxsysEndToEnd, WatchEndsOnSigtermWithAStoppedLine) {
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(output[1], 1);
+        close(output[0]);
+        close(output[1]);
+        execl(kxsysPath().c_str(), "kxsys", "watch", "--json", "--for", "30", "--devices", devices_.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    std::FILE *lines = fdopen(output[0], "r");
+    ASSERT_NE(lines, nullptr);
+    char line[4096];
+    ASSERT_NE(std::fgets(line, sizeof line, lines), nullptr);
+    EXPECT_EQ(Json::parse(line).at("event"), "watching");
+    kill(child, SIGTERM);
+    std::string rest;
+    while (std::fgets(line, sizeof line, lines) != nullptr)
+        rest += line;
+    std::fclose(lines);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Json::parse(rest).at("event"), "stopped");
+}
+#endif
+
+TEST(KxsysErrors, VersionNamesTheProgram) {
+    const ChildResult result = runKxsys({"--version"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out.rfind("kxsys ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find('.'), std::string::npos) << result.out;
 }
 
 TEST(KxsysErrors, HelpExplainsEachCommandAndSucceeds) {

@@ -368,6 +368,7 @@ TEST(KxsysErrors, EachMistakeGetsItsLineAndExitStatus) {
     const ErrorCase cases[] = {
         {{"report", "--module", absentModule}, 1, "kxsys: module not found: ", ""},
         {{"report", "--devices", absentFile}, 1, "kxsys: device file not found: ", ""},
+        {{"report", "--devices", "."}, 1, "kxsys: device file . is a folder, not a file", ""},
         {{"report", "--devices", badJson}, 1, "kxsys: device file ", ""},
         {{"list", "--devices", typo}, 1, "kxsys: device file ", ""},
         {{"frobnicate"}, 2, "kxsys: unknown command 'frobnicate'", "Try 'kxsys --help'."},
@@ -516,8 +517,60 @@ TEST(KxsysErrors, AMissingRuntimeLibraryIsNamed) {
     fs::remove_all(lonely);
     std::remove(devices.c_str());
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "kxsys: createSysApiExpert failed: 0x80004005 (runtime library missing or older than 1.11)\n")
-        << result.err;
+    // The path tried is named: beside the module, where the runtime belongs.
+    const std::string tried = (lonely / (moduleName[0] == 'z' ? "zuvornu.dll" : "libzuvornu.so")).u8string();
+    EXPECT_EQ(result.err, "kxsys: createSysApiExpert failed: 0x80004005 (runtime library missing or older than "
+                          "1.11): " + tried + " is missing, and the loader's search path holds no " +
+                          fs::u8path(tried).filename().u8string() + "\n");
+}
+
+// A module that does not load says why in words, with its path.
+TEST(KxsysErrors, AModuleThatCannotBeLoadedIsExplained) {
+    // A header of the other word size (natively) or another machine (Windows): the loader refuses it.
+#ifdef _WIN32
+    std::string otherArchitecture = "MZ" + std::string(0x3A, '\0') + std::string("\x40\0\0\0", 4) +
+                                    std::string("PE\0\0\x64\x86", 6) + std::string(200, '\0');
+    const char *notALibrary = "not a Windows library (it has no executable header)";
+    const char *wrongArchitecture = "built for x86-64, and kxsys is 32-bit x86";
+#else
+    std::string otherArchitecture = std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(200, '\0');
+    const char *notALibrary = "not a shared library (it has no ELF header)";
+    const char *wrongArchitecture = "built for 32-bit, and kxsys is 64-bit";
+#endif
+    const std::string empty = scratchPath("empty-module"), text = scratchPath("text-module"),
+                      other = scratchPath("other-module"), folder = scratchPath("folder-module");
+    writeFile(empty, "");
+    writeFile(text, "this is no library\n");
+    writeFile(other, otherArchitecture);
+    std::filesystem::create_directories(std::filesystem::u8path(folder));
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {empty, "kxsys: module cannot be loaded: " + empty + ": the file is empty, not a library\n"},
+        {text, "kxsys: module cannot be loaded: " + text + ": " + notALibrary + "\n"},
+        {other, "kxsys: module cannot be loaded: " + other + ": " + wrongArchitecture + "\n"},
+        {folder, "kxsys: module " + folder + " is a folder, not a library\n"},
+    };
+    for (const auto &c : cases) {
+        const ChildResult result = runKxsys({"info", "--module", c.path});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, c.message);
+    }
+    for (const std::string &path : {empty, text, other, folder})
+        std::filesystem::remove(std::filesystem::u8path(path));
+}
+
+// A runtime that is there but too old: the file and the version found are named.
+TEST(KxsysErrors, ARuntimeTooOldIsNamedWithItsVersion) {
+    const std::string devices = scratchPath("old-runtime.json");
+    writeFile(devices, "{\"version\": \"0x01A0C000\", \"devices\": []}");
+    const ChildResult result = runKxsys({"list", "--devices", devices});
+    std::remove(devices.c_str());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("): runtime library "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("zuvornu"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(" is version 1.10; 1.11 or later is needed\n"), std::string::npos) << result.err;
 }
 
 } // namespace

@@ -35,7 +35,8 @@ public:
 // An operation of the module answered with a failure status: exit status 1.
 class OperationFailed : public std::runtime_error {
 public:
-    OperationFailed(std::string operation, HRESULT status);
+    // detail, when given, follows the status: what kxsys found out about the cause.
+    OperationFailed(std::string operation, HRESULT status, const std::string &detail = {});
     const std::string &operation() const { return operation_; }
     HRESULT status() const { return status_; }
 

@@ -3,12 +3,14 @@
 #include "host/ProgramLocation.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include <process.h>
-#define popen _popen
 #define pclose _pclose
 #else
 #include <sys/wait.h>
@@ -67,6 +69,19 @@ std::string withoutCarriageReturns(std::string text) {
     return text;
 }
 
+// The command line through the wide function on Windows, so that a path outside the ANSI code
+// page reaches the child whole.
+std::FILE *startCommand(const std::string &command) {
+#ifdef _WIN32
+    const int units = MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, nullptr, 0);
+    std::wstring wide(size_t(units > 0 ? units : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide.data(), units);
+    return _wpopen(wide.c_str(), L"r");
+#else
+    return popen(command.c_str(), "r");
+#endif
+}
+
 } // namespace
 
 std::string kxsysPath() {
@@ -96,7 +111,7 @@ ChildProcess::ChildProcess(const std::vector<std::string> &arguments, const std:
                            const std::string &shellTail)
     : errPath_(scratchPath("stderr.txt")) {
     std::fflush(nullptr);
-    pipe_ = popen(commandLine(program, arguments, errPath_, shellTail).c_str(), "r");
+    pipe_ = startCommand(commandLine(program, arguments, errPath_, shellTail));
 }
 
 ChildProcess::~ChildProcess() {
@@ -140,7 +155,7 @@ ChildResult ChildProcess::finish() {
 ChildResult runKxsys(const std::vector<std::string> &arguments) { return ChildProcess(arguments).finish(); }
 
 void writeFile(const std::string &path, const std::string &content) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    std::ofstream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc) << content;
 }
 
 } // namespace kxsys::testing

@@ -16,7 +16,9 @@
 #include <set>
 #include <sstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -418,9 +420,16 @@ TEST(KxsysErrors, EachBrokenDeviceFileIsRefusedWithItsFault) {
     std::remove(path.c_str());
 }
 
-#ifndef _WIN32
 // Each output form, written to a full disk: one line naming the cause, status 1, never success.
+// Under Wine the Linux device is reached through the drive that maps the root folder.
 TEST_F(KxsysEndToEnd, AnOutputThatCannotBeWrittenIsAFailure) {
+#ifdef _WIN32
+    if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr)
+        GTEST_SKIP() << "no full device outside Wine";
+    const char *fullDevice = "> Z:\\dev\\full";
+#else
+    const char *fullDevice = "> /dev/full";
+#endif
     const std::vector<std::vector<std::string>> forms = {
         {"info"}, {"info", "--json"}, {"list"}, {"list", "--json"}, {"report"}, {"report", "--json"},
         {"inventory"}, {"inventory", "--csv"}, {"inventory", "--json"}, {"get", "1a2b"}, {"get", "1a2b", "--json"},
@@ -428,12 +437,13 @@ TEST_F(KxsysEndToEnd, AnOutputThatCannotBeWrittenIsAFailure) {
     for (std::vector<std::string> arguments : forms) {
         SCOPED_TRACE(::testing::PrintToString(arguments));
         arguments.insert(arguments.end(), {"--devices", devices_});
-        const ChildResult result = ChildProcess(arguments, kxsysPath(), "> /dev/full").finish();
+        const ChildResult result = ChildProcess(arguments, kxsysPath(), fullDevice).finish();
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, "kxsys: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n");
     }
 }
 
+#ifndef _WIN32
 // A reader that stops early (| head) ends the pipeline without a word from kxsys.
 TEST_F(KxsysEndToEnd, AReaderThatGoesAwayEndsQuietly) {
     std::string big;
@@ -559,6 +569,38 @@ TEST(KxsysErrors, AModuleThatCannotBeLoadedIsExplained) {
     }
     for (const std::string &path : {empty, text, other, folder})
         std::filesystem::remove(std::filesystem::u8path(path));
+}
+
+// kxsys copied into a folder whose name is outside the ANSI code page finds its module there and
+// reads a device file by such a path; the paths it prints are the same UTF-8.
+TEST(KxsysWidePaths, RunsFromAFolderOutsideTheAnsiCodePage) {
+    namespace fs = std::filesystem;
+#ifdef _WIN32
+    const char *libraries[] = {"zuvornsys.dll", "zuvornu.dll"};
+#else
+    const char *libraries[] = {"libzuvornsys.so", "libzuvornu.so"};
+#endif
+    const fs::path folder = fs::u8path(scratchPath("\xE6\xB8\xAC\xE8\xA9\xA6"));             // 測試
+    const fs::path devicesFolder = fs::u8path(scratchPath("Pr\xC3\xBC" "f ordner")); // Prüf ordner
+    fs::create_directories(folder);
+    fs::create_directories(devicesFolder);
+    const fs::path program = folder / fs::u8path(kxsysPath()).filename();
+    fs::copy_file(fs::u8path(kxsysPath()), program, fs::copy_options::overwrite_existing);
+    for (const char *library : libraries)
+        fs::copy_file(fs::u8path(joinPath(programDirectory(), library)), folder / library,
+                      fs::copy_options::overwrite_existing);
+    const std::string devices = (devicesFolder / fs::u8path("l\xC3\xA4" "b \xE6\xB8\xAC.json")).u8string(); // läb 測.json
+    writeFile(devices, deviceFile({kMakerBoard}));
+    const std::string absent = (devicesFolder / fs::u8path("\xE6\xB8\xAC absent.json")).u8string();
+
+    const ChildResult listed = ChildProcess({"list", "--devices", devices}, program.u8string()).finish();
+    const ChildResult missing = ChildProcess({"list", "--devices", absent}, program.u8string()).finish();
+    fs::remove_all(folder);
+    fs::remove_all(devicesFolder);
+    EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+    EXPECT_EQ(listed.out, "00001a2b\n");
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.err, "kxsys: device file not found: " + absent + "\n");
 }
 
 // A runtime that is there but too old: the file and the version found are named.

@@ -1,5 +1,6 @@
 // --where conditions: parsed as the tag's type reads the value, matched against device records.
 #include "KxsysError.h"
+#include "filter/TextMatch.h"
 #include "filter/WhereCondition.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,24 @@ TEST(WhereCondition, RefusesUnknownNamesAndValuesThatDoNotParse) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
         }
     }
+}
+
+TEST(TextMatch, PatternsMatchTheWholeTextCaseAsideAndCountCharactersNotBytes) {
+    struct Case {
+        const char *pattern;
+        const char *text;
+        bool matches;
+    } cases[] = {
+        {"*", "", true},           {"?", "", false},          {"", "", true},
+        {"varn*", "Varnholt", true}, {"varn", "Varnholt", false}, {"*holt", "VARNHOLT", true},
+        {"*a*a*", "banana", true}, {"*a*a*a*a", "banana", false}, {"b?n*a", "banana", true},
+        {"?", "\xC3\xA9", true},  // one character of two bytes
+        {"??", "\xC3\xA9", false}, {"Caf?", "Caf\xC3\xA9", true}, {"*\xC3\xA9", "caf\xC3\xA9", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(patternMatches(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
+    EXPECT_TRUE(sameTextIgnoringCase("PCI-7155", "pci-7155"));
+    EXPECT_FALSE(sameTextIgnoringCase("pci", "pcie"));
 }
 
 } // namespace

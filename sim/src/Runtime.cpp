@@ -1,5 +1,6 @@
 #include "Runtime.h"
 
+#include "devices/FilePaths.h"
 #include "memory/Allocator.h"
 #include "version/VersionText.h"
 
@@ -45,10 +46,10 @@ void Runtime::stopThreadsAtExit() {
 }
 
 void Runtime::watchEnvironmentFile() {
-    const char *path = std::getenv(kDevicesVariable);
-    if (path == nullptr || *path == '\0')
+    const std::optional<std::string> path = environmentText(kDevicesVariable);
+    if (!path || path->empty())
         return;
-    watchedPath_ = path;
+    watchedPath_ = *path;
     std::optional<std::string> content = readWholeFile(watchedPath_);
     if (content)
         loadDevices(*content, watchedPath_);

@@ -3,12 +3,14 @@
 #include "host/ProgramLocation.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include <process.h>
-#define popen _popen
 #define pclose _pclose
 #else
 #include <sys/wait.h>
@@ -27,11 +29,13 @@ int processId() {
 }
 
 std::string commandLine(const std::string &program, const std::vector<std::string> &arguments,
-                        const std::string &errPath) {
+                        const std::string &errPath, const std::string &shellTail) {
     std::string command = quoted(program);
     for (const std::string &argument : arguments)
         command += " " + quoted(argument);
     command += " 2>" + quoted(errPath);
+    if (!shellTail.empty())
+        command += " " + shellTail;
 #ifdef _WIN32
     // cmd.exe strips the first and last quote of its command line when it starts with one.
     command = "\"" + command + "\"";
@@ -65,6 +69,19 @@ std::string withoutCarriageReturns(std::string text) {
     return text;
 }
 
+// The command line through the wide function on Windows, so that a path outside the ANSI code
+// page reaches the child whole.
+std::FILE *startCommand(const std::string &command) {
+#ifdef _WIN32
+    const int units = MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, nullptr, 0);
+    std::wstring wide(size_t(units > 0 ? units : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide.data(), units);
+    return _wpopen(wide.c_str(), L"r");
+#else
+    return popen(command.c_str(), "r");
+#endif
+}
+
 } // namespace
 
 std::string kxsysPath() {
@@ -90,10 +107,11 @@ std::string quoted(const std::string &argument) {
 #endif
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string> &arguments, const std::string &program)
+ChildProcess::ChildProcess(const std::vector<std::string> &arguments, const std::string &program,
+                           const std::string &shellTail)
     : errPath_(scratchPath("stderr.txt")) {
     std::fflush(nullptr);
-    pipe_ = popen(commandLine(program, arguments, errPath_).c_str(), "r");
+    pipe_ = startCommand(commandLine(program, arguments, errPath_, shellTail));
 }
 
 ChildProcess::~ChildProcess() {
@@ -137,7 +155,7 @@ ChildResult ChildProcess::finish() {
 ChildResult runKxsys(const std::vector<std::string> &arguments) { return ChildProcess(arguments).finish(); }
 
 void writeFile(const std::string &path, const std::string &content) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    std::ofstream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc) << content;
 }
 
 } // namespace kxsys::testing

@@ -1,5 +1,6 @@
 // --where conditions: parsed as the tag's type reads the value, matched against device records.
 #include "KxsysError.h"
+#include "filter/TextMatch.h"
 #include "filter/WhereCondition.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,23 @@ TEST(WhereCondition, MatchesSomeNoneOrAllDevices) {
         {{"vendor=0x1d7a"}, {"00001a2b", "00003100"}},
         {{"vendor=7546", "vendor=Varnholt"}, {"00001a2b"}},
         {{"vendor=Varnholt (0x1D7A)"}, {"00001a2b"}},
-        {{"vendor=varnholt"}, {}}, // texts compare exactly
+        // Texts and columns compare without regard to case; numbers exactly.
+        {{"vendor=varnholt"}, {"00001a2b", "00006001"}},
+        {{"kTagVendorName=VARNHOLT"}, {"00001a2b", "00006001"}},
+        {{"bus=PCI"}, {"00001a2b", "00003100"}},
+        {{"vendor=VARNHOLT (0x1d7a)"}, {"00001a2b"}},
+        {{"kTagVendorName=Varnhol"}, {}},
+        // Patterns: * any run, ? one character, the whole text, case aside.
+        {{"vendor~=varn*"}, {"00001a2b", "00006001"}},
+        {{"vendor~=*(0x1D7A)"}, {"00001a2b", "00003100"}},
+        {{"kTagVendorName~=*instr?ments"}, {"00003100"}},
+        {{"kTagVendorName~=kestrel"}, {}},
+        {{"kTagVendorName~=*"}, {"00001a2b", "00003100", "00006001"}},
+        {{"location~=3/*"}, {"00001a2b"}},
+        {{"bus~=p?i"}, {"00001a2b", "00003100"}},
+        {{"item~=0000?1??"}, {"00003100"}},
+        {{"item~=*1A2B"}, {"00001a2b"}},
+        {{"vendor~=varn*", "bus=serial"}, {"00006001"}},
         {{"item=1A2B"}, {"00001a2b"}},
         {{"location=3/0/0"}, {"00001a2b"}},
         {{"kTagFixed102A=0x80000064"}, {"00001a2b"}},
@@ -78,8 +95,11 @@ TEST(WhereCondition, RefusesUnknownNamesAndValuesThatDoNotParse) {
     } cases[] = {
         {"kTagVendorid=1", "--where: unknown name 'kTagVendorid' (a tag name such as kTagVendorId, or one of item, bus,"},
         {"colour=red", "--where: unknown name 'colour'"},
-        {"bus", "--where needs NAME=VALUE, not 'bus'"},
+        {"bus", "--where needs NAME=VALUE or NAME~=PATTERN, not 'bus'"},
         {"=pci", "--where needs NAME=VALUE"},
+        {"~=pci", "--where needs NAME=VALUE"},
+        {"kTagVendorId~=0x1*", "--where kTagVendorId~=: a pattern matches texts, and kTagVendorId is of type ulong"},
+        {"colour~=red", "--where: unknown name 'colour'"},
         {"kTagVendorId=0x1G", "--where kTagVendorId: '0x1G' is not an unsigned 32-bit number"},
         {"kTagVendorId=-1", "--where kTagVendorId: '-1' is not an unsigned 32-bit number"},
         {"kTagVendorId=4294967296", "--where kTagVendorId: '4294967296' is not an unsigned 32-bit number"},
@@ -99,6 +119,24 @@ TEST(WhereCondition, RefusesUnknownNamesAndValuesThatDoNotParse) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
         }
     }
+}
+
+TEST(TextMatch, PatternsMatchTheWholeTextCaseAsideAndCountCharactersNotBytes) {
+    struct Case {
+        const char *pattern;
+        const char *text;
+        bool matches;
+    } cases[] = {
+        {"*", "", true},           {"?", "", false},          {"", "", true},
+        {"varn*", "Varnholt", true}, {"varn", "Varnholt", false}, {"*holt", "VARNHOLT", true},
+        {"*a*a*", "banana", true}, {"*a*a*a*a", "banana", false}, {"b?n*a", "banana", true},
+        {"?", "\xC3\xA9", true},  // one character of two bytes
+        {"??", "\xC3\xA9", false}, {"Caf?", "Caf\xC3\xA9", true}, {"*\xC3\xA9", "caf\xC3\xA9", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(patternMatches(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
+    EXPECT_TRUE(sameTextIgnoringCase("PCI-7155", "pci-7155"));
+    EXPECT_FALSE(sameTextIgnoringCase("pci", "pcie"));
 }
 
 } // namespace

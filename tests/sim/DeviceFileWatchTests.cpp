@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -66,6 +67,27 @@ TEST(SimDeviceFileWatch, FollowsTheFileFromMissingThroughChangesAndErrors) {
     vornSimWaitIdle();
     EXPECT_EQ(removed.ids(), (std::vector<uint32_t>{2, 1, 2}));
     EXPECT_EQ(inserted.count(), 4u);
+
+    // Gone for a moment, as while an editor renames its new file over the old one: no word, no change.
+    const auto unreadableReports = [&] {
+        const std::string text = errors.text(), line = "cannot read the device file";
+        size_t count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    };
+    const size_t reportsBefore = unreadableReports();
+    fs::remove(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    writeDeviceFile(path, fileOf({deviceJson(3)}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(unreadableReports(), reportsBefore) << errors.text();
+
+    // Gone for good: reported once the moment has passed, the devices kept.
+    fs::remove(path);
+    ASSERT_TRUE(waitUntil([&] { return unreadableReports() == reportsBefore + 1; })) << errors.text();
+    vornSimWaitIdle();
+    EXPECT_EQ(removed.count(), 3u);
 }
 
 } // namespace

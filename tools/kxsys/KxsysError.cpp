@@ -4,8 +4,8 @@
 
 namespace kxsys {
 
-OperationFailed::OperationFailed(std::string operation, HRESULT status)
-    : std::runtime_error(operation + " failed: " + statusText(status, operation)),
+OperationFailed::OperationFailed(std::string operation, HRESULT status, const std::string &detail)
+    : std::runtime_error(operation + " failed: " + statusText(status, operation) + (detail.empty() ? "" : ": " + detail)),
       operation_(std::move(operation)), status_(status) {}
 
 HRESULT check(HRESULT status, const char *operation) {

@@ -1,9 +1,12 @@
 // kxsys: shows what the zuvornsys expert module reports, loading it as a host framework does.
-#include "commands/RunKxsys.h"
+#include "cli/RunKxsys.h"
+#include "host/ProgramArguments.h"
+#include "host/StandardOutput.h"
 
 #include <iostream>
 
 int main(int argc, char **argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return kxsys::runKxsys(arguments, std::cout, std::cerr);
+    kxsys::StandardOutput standardOutput;
+    std::ostream out(&standardOutput);
+    return kxsys::runKxsys(kxsys::programArguments(argc, argv), out, std::cerr);
 }

@@ -1,6 +1,8 @@
-// Polls a device file and reports each change of its content (or of its being readable).
+// Polls a device file and reports each change of its content, and its becoming unreadable once it
+// stays so for a moment (not the instant of a rename while an editor saves).
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -26,9 +28,11 @@ public:
 
 private:
     void run();
+    void poll(); // on the watcher's thread, outside the lock
 
     const std::string path_;
     std::optional<std::string> last_;
+    std::optional<std::chrono::steady_clock::time_point> unreadableSince_;
     OnChange onChange_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -2,14 +2,13 @@
 
 #include "KxsysError.h"
 #include "host/Environment.h"
+#include "host/FileSystem.h"
 #include "host/ProgramLocation.h"
 
 #include "devices/DeviceFile.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 
 namespace kxsys {
 namespace {
@@ -29,14 +28,15 @@ std::string bundledLab() {
 }
 
 std::string readWholeFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw SetupError("device file not found: " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
+    switch (pathKind(path)) {
+    case PathKind::Missing: throw SetupError("device file not found: " + path);
+    case PathKind::Folder: throw SetupError("device file " + path + " is a folder, not a file");
+    case PathKind::File: break;
+    }
+    std::optional<std::string> text = readFile(path);
+    if (!text)
         throw SetupError("device file cannot be read: " + path);
-    return text.str();
+    return std::move(*text);
 }
 
 // nlohmann's own message, without its "[json.exception.parse_error.101] parse error at ...: " head.

@@ -3,6 +3,7 @@
 #include "KxsysError.h"
 #include "com/BStr.h"
 #include "host/ItemCollector.h"
+#include "host/RuntimeCheck.h"
 #include "report/BagReader.h"
 #include "report/ItemName.h"
 #include "report/ValueText.h"
@@ -32,7 +33,10 @@ std::vector<std::string> drainNames(IkxSysEnumStringList *names) {
 
 ExpertSession::ExpertSession(const std::string &modulePath) : library_(modulePath) {
     auto *create = library_.function<createSysApiExpertFn>(ZUVORNSYS_FACTORY_NAME);
-    check(create(expert_.put()), "createSysApiExpert");
+    const HRESULT created = create(expert_.put());
+    if (created == E_FAIL)
+        throw OperationFailed("createSysApiExpert", created, runtimeLibraryFault(modulePath));
+    check(created, "createSysApiExpert");
     if (!expert_)
         throw OperationFailed("createSysApiExpert", E_POINTER);
     check(expert_->Start(), "Start");
@@ -65,7 +69,7 @@ std::vector<std::string> ExpertSession::itemNames() const {
 }
 
 std::vector<DeviceRecord> ExpertSession::reportAll() const {
-    ComPtr<ItemCollector> collector = ComPtr<ItemCollector>::adopt(new ItemCollector);
+    ComPtr<ItemCollector> collector = ComPtr<ItemCollector>::attach(new ItemCollector);
     check(expert_->ReportAllItems(collector.get()), "ReportAllItems");
     std::vector<DeviceRecord> devices;
     for (const ComPtr<IkxSysPropertyBag> &bag : collector->bags())

@@ -1,10 +1,12 @@
 #include "host/ProgramLocation.h"
 
+#include "host/FileSystem.h"
+
 #include <winapi.h>
 
-#include <fstream>
-
-#ifndef _WIN32
+#ifdef _WIN32
+#include "text/Utf8.h"
+#else
 #include <climits>
 #include <unistd.h>
 #endif
@@ -16,9 +18,11 @@ namespace {
 constexpr char kSeparator = '\\';
 
 std::string executablePath() {
-    char path[MAX_PATH * 4];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
+    wchar_t path[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, path, DWORD(sizeof path / sizeof path[0]));
+    if (length == 0 || length >= sizeof path / sizeof path[0])
+        return {};
+    return toUtf8(reinterpret_cast<const OLECHAR *>(path), length);
 }
 #else
 constexpr char kSeparator = '/';
@@ -42,6 +46,6 @@ std::string joinPath(const std::string &dir, const std::string &name) {
     return dir.empty() ? name : dir + kSeparator + name;
 }
 
-bool fileExists(const std::string &path) { return std::ifstream(path, std::ios::binary).good(); }
+bool fileExists(const std::string &path) { return pathKind(path) == PathKind::File; }
 
 } // namespace kxsys

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <deque>
 
 #include <winapi.h>
@@ -49,18 +50,30 @@ public:
     // Drops every record.
     void clear() noexcept;
 
+    // While held, the records pushed are kept back from takeAll (and mayHoldRecords says false),
+    // so that the work of an operation that may still fail reaches nobody before it succeeded.
+    void hold() noexcept;
+    // Ends the hold keeping what it held, or dropping it (the records from before the hold stay).
+    // Both answer whether records are waiting, for the caller to wake the worker.
+    bool publishHeld() noexcept;
+    bool dropHeld() noexcept;
+
     // Wakes the worker; wait() blocks until woken and throws WinError when waiting fails.
     void signal() { event_.set(); }
     void wait() { event_.wait(); }
 
 private:
-    void noteWhetherEmpty() noexcept { holdsRecords_.store(!records_.empty(), std::memory_order_release); }
+    void noteWhetherEmpty() noexcept {
+        holdsRecords_.store(!held_ && !records_.empty(), std::memory_order_release);
+    }
 
     // Member order is construction order: records, event, lock.
     Records records_;
     zu::tsq::osdep::Event event_;
     Brindle::CzuCS lock_;
-    std::atomic<bool> holdsRecords_{false}; // !records_.empty(), written under the lock
+    std::atomic<bool> holdsRecords_{false}; // records that takeAll would give, written under the lock
+    bool held_ = false;
+    size_t heldCount_ = 0; // the newest records, pushed while held
 };
 
 } // namespace zu::expert

@@ -23,29 +23,32 @@ TEST_F(WorkerTest, ReleasingAStartedAdvisedExpertWithdrawsAndUnregistersFirst) {
     EXPECT_EQ(sink_.changes().size(), 1u);
 }
 
-TEST_F(WorkerTest, ReleasingWhileTheWorkerIsInACallbackWaitsForIt) {
-    Gate release;
-    bool returned = false;
-    sink_.onChange = [&](IkxSysExpert *, const Change &) {
-        release.waitOpen();
-        returned = true;
+// The host's last release while the worker is in a call returns at once: the worker's reference
+// keeps the expert whole for the rest of the call, in which the sink still uses it; the expert
+// ends on the worker after the call, and what was still queued is not told.
+TEST_F(WorkerTest, ReleasingWhileTheWorkerIsInACallbackLeavesTheExpertWholeForTheCall) {
+    Gate hostReleased;
+    std::atomic<HRESULT> usedAfterRelease{E_UNEXPECTED};
+    sink_.onChange = [&](IkxSysExpert *expert, const Change &) {
+        hostReleased.waitOpen();
+        BSTR name = nullptr;
+        usedAfterRelease = expert->GetShortName(&name);
+        SysFreeString(name);
     };
+    const uint32_t observersBefore = vornSimObserverCount();
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
     insert(0xA0);
     ASSERT_TRUE(sink_.waitForChanges(1));
     insert(0xA1); // still queued when the host lets go: dropped, since nobody listens any more
 
-    std::thread host([&] {
-        plugPlay_.reset();
-        expert_.reset();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // lets the release begin
-    release.open();
-    host.join();
+    plugPlay_.reset();
+    expert_.reset(); // returns while the call is held
+    hostReleased.open();
 
-    EXPECT_TRUE(returned) << "the call in progress completed before the release returned";
+    EXPECT_TRUE(sink_.waitUntilReleased());
+    EXPECT_TRUE(eventually([&] { return vornSimObserverCount() == observersBefore - 2; })) << "the expert ended";
+    EXPECT_EQ(usedAfterRelease.load(), S_OK);
     EXPECT_EQ(sink_.changes().size(), 1u);
-    EXPECT_EQ(sink_.refCount(), 0u);
 }
 
 TEST_F(WorkerTest, ReleasingAfterWithdrawalFromTheCallbackEndsTheFinishedWorker) {

@@ -185,5 +185,41 @@ TEST_F(WorkerTest, AnEnumeratorTheSinkKeepsNamesItsOwnDeviceAfterLaterChanges) {
     EXPECT_EQ(keeping.refCount(), 0u);
 }
 
+// A Start that fails part-way, with a sink advised, tells the sink nothing: the devices announced
+// before the failure are dropped with the rest of its work, and the next Start that succeeds tells
+// of each present device once. Swept over the runtime allocations a Start makes.
+TEST_F(WorkerTest, AFailedStartTellsTheSinkNothing) {
+    const uint32_t observersStopped = vornSimObserverCount() - 2;
+    ASSERT_EQ(expert_->Stop(), S_OK);
+    const std::vector<uint32_t> present = {0x70, 0x71, 0x72};
+    for (const uint32_t identifier : present)
+        insert(identifier); // not listed: the expert is stopped
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+
+    uint32_t failures = 0;
+    for (uint32_t point = 0;; ++point) {
+        ASSERT_LT(point, 200u) << "Start never got through";
+        vornSimFailAllocations(point, 1);
+        const HRESULT started = expert_->Start();
+        vornSimFailAllocations(0, 0);
+        if (started == S_OK)
+            break;
+        ++failures;
+        EXPECT_EQ(started, E_OUTOFMEMORY) << "allocation " << point;
+        zu::com::CZUComPtr<IkxSysEnumStringList> names;
+        EXPECT_EQ(expert_->EnumItemNames(names.receive()), S_FALSE) << "nothing listed after allocation " << point;
+        EXPECT_EQ(vornSimObserverCount(), observersStopped) << "nothing registered after allocation " << point;
+    }
+    EXPECT_GT(failures, 0u) << "some allocation of Start was failed";
+
+    ASSERT_TRUE(sink_.waitForChanges(present.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // anything told twice would follow
+    ASSERT_EQ(plugPlay_->Advise(nullptr), S_OK);
+    Changes expected;
+    for (const uint32_t identifier : present)
+        expected.emplace_back(kxSysDeviceInserted, itemName(identifier));
+    EXPECT_EQ(kindsAndNames(sink_.changes()), expected);
+}
+
 } // namespace
 } // namespace worker_test

@@ -1,4 +1,5 @@
 // An expert whose host lets go while it is still started and advised.
+#include <atomic>
 #include <thread>
 
 #include "WorkerFixture.h"
@@ -40,6 +41,7 @@ TEST_F(WorkerTest, ReleasingWhileTheWorkerIsInACallbackLeavesTheExpertWholeForTh
     insert(0xA0);
     ASSERT_TRUE(sink_.waitForChanges(1));
     insert(0xA1); // still queued when the host lets go: dropped, since nobody listens any more
+    insert(0xA2);
 
     plugPlay_.reset();
     expert_.reset(); // returns while the call is held
@@ -73,8 +75,9 @@ TEST_F(WorkerTest, ReleasingAfterWithdrawalFromTheCallbackEndsTheFinishedWorker)
 }
 
 TEST_F(WorkerTest, LastReferenceDroppedByTheSinkDuringItsCallback) {
-    // The sink holds the expert across its call while the host lets go: the expert is destroyed
-    // on the worker thread, which must then leave without touching it.
+    // The sink holds the expert across its call while the host lets go: the expert ends on the
+    // worker thread, which must then leave without touching it, and whose controller (the
+    // simulated runtime's destroy waits for the body) is destroyed by the next host call.
     Gate hostReleased;
     Gate holding;
     sink_.onChange = [&](IkxSysExpert *expert, const Change &) {
@@ -83,6 +86,7 @@ TEST_F(WorkerTest, LastReferenceDroppedByTheSinkDuringItsCallback) {
         hostReleased.waitOpen();
     };
     const uint32_t observersBefore = vornSimObserverCount();
+    const uint32_t controllersBefore = vornSimLiveThreadControllers();
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
     insert(0xC0);
     insert(0xC1); // still queued when the expert goes
@@ -92,11 +96,108 @@ TEST_F(WorkerTest, LastReferenceDroppedByTheSinkDuringItsCallback) {
     hostReleased.open();
 
     EXPECT_TRUE(sink_.waitUntilReleased());
-    for (int i = 0; i < 2000 && vornSimObserverCount() != observersBefore - 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(vornSimObserverCount(), observersBefore - 2) << "the observers were unregistered";
+    EXPECT_TRUE(eventually([&] { return vornSimObserverCount() == observersBefore - 2; }))
+        << "the observers were unregistered";
     insert(0xC2);
     EXPECT_EQ(sink_.changes().size(), 1u);
+    EXPECT_EQ(vornSimLiveThreadControllers(), controllersBefore + 1) << "left for a host thread";
+
+    zu::com::CZUComPtr<IkxSysExpert> next;
+    ASSERT_EQ(zu::expert::createGatedExpert(next.receive()), S_OK);
+    EXPECT_EQ(vornSimLiveThreadControllers(), controllersBefore) << "destroyed by the next host call";
+}
+
+// The host lets go of every reference while the sink is in its call; the sink takes a reference
+// and drops it, and only then uses the expert it was handed, which the worker still holds.
+TEST_F(WorkerTest, SinkDroppingItsOwnReferenceStillUsesTheExpertItWasHanded) {
+    Gate inCall;
+    Gate hostReleased;
+    std::atomic<HRESULT> used{E_UNEXPECTED};
+    sink_.onChange = [&](IkxSysExpert *expert, const Change &) {
+        expert->AddRef();
+        inCall.open();
+        hostReleased.waitOpen();
+        expert->Release();
+        BSTR name = nullptr;
+        GUID id{};
+        used = SUCCEEDED(expert->GetShortName(&name)) && SUCCEEDED(expert->GetExpertID(&id)) ? S_OK : E_FAIL;
+        SysFreeString(name);
+    };
+    const uint32_t objectsBefore = zu::com::liveObjectCount();
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    insert(0xD0);
+    ASSERT_TRUE(inCall.waitOpen());
+    plugPlay_.reset();
+    expert_.reset();
+    hostReleased.open();
+
+    EXPECT_TRUE(sink_.waitUntilReleased());
+    EXPECT_TRUE(eventually([&] { return zu::com::liveObjectCount() == objectsBefore - 1; })) << "ended once";
+    EXPECT_EQ(used.load(), S_OK);
+}
+
+// While the host's last release is under way, the sink takes a reference and keeps it past its
+// call: the expert stays whole until that reference goes, and then ends once, on the host thread
+// that drops it, waiting for the worker there.
+TEST_F(WorkerTest, AReferenceTheSinkTakesAsTheHostLetsGoKeepsTheExpert) {
+    Gate inCall;
+    Gate hostReleased;
+    zu::com::CZUComPtr<IkxSysExpert> kept;
+    sink_.onChange = [&](IkxSysExpert *expert, const Change &) {
+        inCall.open();
+        hostReleased.waitOpen();
+        kept = zu::com::CZUComPtr<IkxSysExpert>(expert);
+    };
+    const uint32_t observersBefore = vornSimObserverCount();
+    const uint32_t controllersBefore = vornSimLiveThreadControllers();
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    insert(0xE0);
+    ASSERT_TRUE(inCall.waitOpen());
+    std::thread host([&] {
+        plugPlay_.reset();
+        expert_.reset();
+    });
+    host.join();
+    hostReleased.open();
+    ASSERT_TRUE(eventually([&] { return sink_.refCount() == 1; })) << "the call is over; the sink is still advised";
+
+    BSTR name = nullptr;
+    EXPECT_EQ(kept->GetShortName(&name), S_OK);
+    SysFreeString(name);
+    zu::com::CZUComPtr<IkxSysEnumStringList> names;
+    EXPECT_EQ(kept->EnumItemNames(names.receive()), S_OK);
+    names.reset();
+    EXPECT_EQ(vornSimObserverCount(), observersBefore);
+
+    kept.reset(); // the last reference, on this thread
+    EXPECT_EQ(vornSimObserverCount(), observersBefore - 2);
+    EXPECT_EQ(sink_.refCount(), 0u);
+    EXPECT_EQ(vornSimLiveThreadControllers(), controllersBefore) << "the worker was waited for here";
+}
+
+// AddRef/Release pairs in the sink's call race with the host's last release: the count never
+// reaches 0 inside the call, and the expert ends exactly once.
+TEST_F(WorkerTest, ReferencePairsInTheCallWhileTheHostLetsGoEndTheExpertOnce) {
+    Gate inCall;
+    std::atomic<uint32_t> zeroes{0};
+    sink_.onChange = [&](IkxSysExpert *expert, const Change &) {
+        inCall.open();
+        for (int i = 0; i < 20000; ++i) {
+            expert->AddRef();
+            if (expert->Release() == 0)
+                ++zeroes;
+        }
+    };
+    const uint32_t objectsBefore = zu::com::liveObjectCount();
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    insert(0xF0);
+    ASSERT_TRUE(inCall.waitOpen());
+    plugPlay_.reset();
+    expert_.reset();
+
+    EXPECT_TRUE(sink_.waitUntilReleased());
+    EXPECT_TRUE(eventually([&] { return zu::com::liveObjectCount() == objectsBefore - 1; }));
+    EXPECT_EQ(zeroes.load(), 0u);
 }
 
 } // namespace

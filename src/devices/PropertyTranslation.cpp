@@ -42,7 +42,7 @@ bool isMakerProduct(uint32_t busKind, const NodeText &vendor) {
         return true;
     if (vendor.isUnknown())
         return true;
-    return vendor.contains("Varnholt") || vendor.contains("ZU");
+    return vendor.contains(kMakerVendorText) || vendor.contains("ZU");
 }
 
 // At most sixteen characters, built in place: no heap block for so short a text.

@@ -39,7 +39,7 @@ Step ChangeNotifier::apply(Event event, SinkPtr *incoming) noexcept {
     SinkPtr letGoRetiring;
     Step step{};
     {
-        Brindle::CzuLock guard(changes_.lock());
+        const Brindle::CzuLock guard = changes_.lock();
         step = notifier::step(state_.load(), event);
         if (step.has(notifier::kReleaseAdvised))
             letGoAdvised = std::move(sink_);
@@ -124,7 +124,7 @@ void ChangeNotifier::noteChange(ULONG kind, uint32_t identifier, bool wakeEvenIf
     bool wake = wakeEvenIfDropped;
     try {
         ChangeRecord record{kind, zu::devices::makeItemName(identifier)};
-        Brindle::CzuLock guard(changes_.lock());
+        const Brindle::CzuLock guard = changes_.lock();
         if (!notifier::queuesChanges(state_.load()))
             return;
         // Wakes the worker only for a record that lands in an empty queue: the worker drains the
@@ -246,7 +246,7 @@ bool ChangeNotifier::takeRecords(Delivery &delivery) {
 ChangeNotifier::SinkPtr ChangeNotifier::followState(Delivery &delivery) {
     if (delivery.read && steps_.load() == delivery.readAt)
         return {};
-    Brindle::CzuLock guard(changes_.lock());
+    const Brindle::CzuLock guard = changes_.lock();
     delivery.readAt = steps_.load();
     delivery.read = true;
     IkxSysExpertPlugPlaySink *current = nullptr;
@@ -268,7 +268,7 @@ ChangeNotifier::SinkPtr ChangeNotifier::followState(Delivery &delivery) {
 }
 
 notifier::AfterDrain ChangeNotifier::afterDrain() {
-    Brindle::CzuLock guard(changes_.lock());
+    const Brindle::CzuLock guard = changes_.lock();
     return notifier::afterDrain(state_.load(), changes_.mayHoldRecords());
 }
 
@@ -278,7 +278,7 @@ void ChangeNotifier::endOfBody(const WorkerExit &exit) noexcept {
     apply(Event::bodyEnds);
     if (exit.expertGone)
         return;
-    Brindle::CzuLock guard(changes_.lock());
+    const Brindle::CzuLock guard = changes_.lock();
     delivering_.clear();
     workerThread_.store(0);
 }

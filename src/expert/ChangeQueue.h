@@ -9,6 +9,7 @@
 #include <winapi.h>
 
 #include "brindle/CzuCS.h"
+#include "brindle/CzuLock.h"
 #include "com/RuntimeAllocator.h"
 #include "tsq/StringBase.h"
 #include "tsq/osdep/Event.h"
@@ -30,9 +31,10 @@ public:
     ChangeQueue(const ChangeQueue &) = delete;
     ChangeQueue &operator=(const ChangeQueue &) = delete;
 
-    // The queue lock. Every operation below takes it itself; it is re-entrant, so a caller may
-    // hold it around several of them, or around state that must change together with the queue.
-    Brindle::CzuCS &lock() { return lock_; }
+    // Takes the queue lock until the guard goes. Every operation below takes it itself; it is
+    // re-entrant, so a caller may hold it around several of them, or around state that must change
+    // together with the queue. See expert/LockOrder.h.
+    [[nodiscard]] Brindle::CzuLock lock() { return Brindle::CzuLock(lock_); }
 
     // push throws std::bad_alloc, and then nothing was queued (and a moved record is unchanged).
     // It answers whether the queue was empty before: only then does the worker need waking, since

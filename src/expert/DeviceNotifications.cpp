@@ -16,7 +16,7 @@ namespace zu::expert {
 void DeviceTracking::onDeviceInserted(iDeviceNode *node) noexcept {
     try {
         // Decided under the lock, since the one vendor text serves every insertion.
-        Brindle::CzuLock guard(inventory_.lock());
+        const Brindle::CzuLock guard = inventory_.lock();
         if (!admitsInsertions_)
             return; // Stop has begun: the observers are on their way out
         if (!zu::devices::isReportable(*node, vendorText_))
@@ -35,7 +35,7 @@ void DeviceTracking::onDeviceInserted(iDeviceNode *node) noexcept {
 // node left listed would be read after it is gone. A dropped record still wakes the worker.
 void DeviceTracking::onDeviceRemoved(iDeviceNode *node) noexcept {
     try {
-        Brindle::CzuLock guard(inventory_.lock());
+        const Brindle::CzuLock guard = inventory_.lock();
         if (const std::optional<uint32_t> identifier = inventory_.removeAll(node))
             notifier_.noteChange(kxSysDeviceRemoved, *identifier, true);
     } catch (...) {

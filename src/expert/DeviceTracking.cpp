@@ -84,7 +84,7 @@ void DeviceTracking::unregister() noexcept {
 }
 
 void DeviceTracking::admitInsertions(bool admit) noexcept {
-    Brindle::CzuLock guard(inventory_.lock());
+    const Brindle::CzuLock guard = inventory_.lock();
     admitsInsertions_ = admit;
     if (!admit) {
         inventory_.clear();

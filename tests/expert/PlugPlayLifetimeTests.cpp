@@ -12,6 +12,9 @@ TEST_F(WorkerTest, ReleasingAStartedAdvisedExpertWithdrawsAndUnregistersFirst) {
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
     const uint32_t device = insert(0x90);
     ASSERT_TRUE(sink_.waitForChanges(1));
+    // The call is over once the worker let go of its own reference to the sink; the worker then
+    // holds none to the expert either.
+    ASSERT_TRUE(eventually([&] { return sink_.refCount() == 1; }));
 
     plugPlay_.reset();
     expert_.reset(); // the last reference, with no Advise(null) and no Stop
@@ -63,14 +66,17 @@ TEST_F(WorkerTest, ReleasingAfterWithdrawalFromTheCallbackEndsTheFinishedWorker)
         } // let go before the host may release, so that the host's release is the last one
         withdrawn.open();
     };
+    const uint32_t controllersBefore = vornSimLiveThreadControllers();
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
     insert(0xB0);
     ASSERT_TRUE(withdrawn.waitOpen());
+    // The worker lets go of the sink after it let go of the expert: the host's release is the last.
+    ASSERT_TRUE(sink_.waitUntilReleased());
 
     // No Advise follows: the destruction itself waits for and destroys the finished worker.
     plugPlay_.reset();
     expert_.reset();
-    EXPECT_EQ(sink_.refCount(), 0u);
+    EXPECT_EQ(vornSimLiveThreadControllers(), controllersBefore);
     EXPECT_EQ(sink_.changes().size(), 1u);
 }
 

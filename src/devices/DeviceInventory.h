@@ -29,7 +29,7 @@ public:
     ~DeviceInventory() { clear(); }
 
     // Takes the lock that guards everything below except listItemNames and listIdentifiers (which
-    // take it themselves), and holds it until the guard goes. Re-entrant; see expert/LockOrder.h.
+    // take it themselves), and holds it until the guard goes. Re-entrant; see brindle/LockOrder.h.
     [[nodiscard]] Brindle::CzuLock lock() { return Brindle::CzuLock(lock_); }
 
     // Caller holds the lock. Appends even a node already listed. Throws std::bad_alloc, and then

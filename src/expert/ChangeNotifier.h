@@ -1,7 +1,7 @@
 // Change notification: the host's plug-and-play sink, the queue of changes the observers fill,
 // and the worker that tells the sink of each one, on a thread run by the runtime's thread
 // controller. What it does in each state is the table of NotifierProtocol.h; this class applies
-// it under the queue lock and runs the threads. Lock order: see expert/LockOrder.h.
+// it under the queue lock and runs the threads. Lock order: see brindle/LockOrder.h.
 #pragma once
 
 #include <atomic>

@@ -33,7 +33,7 @@ public:
 
     // Takes the queue lock until the guard goes. Every operation below takes it itself; it is
     // re-entrant, so a caller may hold it around several of them, or around state that must change
-    // together with the queue. See expert/LockOrder.h.
+    // together with the queue. See brindle/LockOrder.h.
     [[nodiscard]] Brindle::CzuLock lock() { return Brindle::CzuLock(lock_); }
 
     // push throws std::bad_alloc, and then nothing was queued (and a moved record is unchanged).

@@ -7,7 +7,7 @@
 // takes no insertion from then on, so that no host query meets a node freed meanwhile.
 //
 // A Start that fails tells the sink nothing: the changes noted while it runs reach the notifier's
-// sink only once it succeeded. Lock order: see expert/LockOrder.h.
+// sink only once it succeeded. Lock order: see brindle/LockOrder.h.
 #pragma once
 
 #include <atomic>
@@ -57,7 +57,8 @@ private:
     friend class ::tDevObserverDeviceInserted;
     friend class ::tDevObserverDeviceRemoved;
 
-    // On the tree's threads: nothing may escape them. Lock order: inventory, then change queue.
+    // On the tree's threads: nothing may escape them. They take the inventory lock, then the
+    // queue lock (brindle/LockOrder.h).
     void onDeviceInserted(iDeviceNode *node) noexcept;
     void onDeviceRemoved(iDeviceNode *node) noexcept;
 

@@ -1,5 +1,5 @@
-// The module's whole lock order, in one place, beside the lock classes. A thread that holds a lock of this list takes only
-// locks further down it; every other file points here.
+// The module's whole lock order, in one place, beside the lock classes. A thread that holds a
+// lock of this list takes only locks further down it; every other file points here.
 //
 //   1. Advise lock (ChangeNotifier)      host threads only, never on the worker thread; held
 //                                         while Advise waits for the worker to leave

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "com/RuntimeOwner.h"
 #include "runtime/RuntimeMemory.h"
 #include "runtime/iDeviceNode.h"
 
@@ -60,12 +61,8 @@ inline uint32_t valueOf(iDeviceNode &node, uint32_t attribute) {
     return node.numberAttribute(attribute, nullptr);
 }
 
-struct RuntimeBlockDeleter {
-    void operator()(void *block) const noexcept { _memDelete(block); }
-};
-
 // A block from the runtime allocator, returned to it however the owner's scope is left.
-using RuntimeBlock = std::unique_ptr<void, RuntimeBlockDeleter>;
+using zu::com::RuntimeBlock;
 
 // Null when the node has no such block. A status word goes with the call, so that a block the
 // library could not allocate (a negative status) is not taken for an absent one: that throws

@@ -1,19 +1,11 @@
 #include "expert/ChangeEnumerator.h"
 
-#include <memory>
 #include <utility>
 
 #include "com/CkxSysEnumItemNamesSTL.h"
-#include "com/RuntimeAllocator.h"
+#include "com/RuntimeOwner.h"
 
 namespace zu::expert {
-namespace {
-
-struct NameListDeleter {
-    void operator()(zu::com::ItemNameList *list) const noexcept { zu::com::deleteRuntimeObject(list); }
-};
-
-} // namespace
 
 IkxSysEnumStringList *ChangeEnumerator::naming(zu::tsq::WideString &&name) {
     if (enumerator_ && heldHereAlone()) {
@@ -22,10 +14,11 @@ IkxSysEnumStringList *ChangeEnumerator::naming(zu::tsq::WideString &&name) {
         return enumerator_.get();
     }
     enumerator_.reset();
-    std::unique_ptr<zu::com::ItemNameList, NameListDeleter> names(zu::com::newRuntimeObject<zu::com::ItemNameList>());
+    zu::com::OwnedItemNames names = zu::com::makeRuntimeObject<zu::com::ItemNameList>();
     names->push_back(std::move(name));
-    enumerator_ = zu::com::CZUComPtr<IkxSysEnumStringList>::attach(zu::com::makeItemNameEnumerator(names.get()));
-    names_ = names.release(); // the enumerator owns the list now
+    zu::com::ItemNameList *const list = names.get();
+    enumerator_ = zu::com::CZUComPtr<IkxSysEnumStringList>::attach(zu::com::makeItemNameEnumerator(std::move(names)));
+    names_ = list;
     return enumerator_.get();
 }
 

@@ -49,7 +49,7 @@ iDeviceNode *fakeNode(size_t index) {
 zu::devices::DeviceInventory &inventory() {
     static zu::devices::DeviceInventory *listed = [] {
         auto *made = new zu::devices::DeviceInventory;
-        Brindle::CzuLock guard(made->lock());
+        const Brindle::CzuLock guard = made->lock();
         for (size_t i = 0; i < sizeof kIdentifiers / sizeof kIdentifiers[0]; ++i)
             made->append(fakeNode(i), kIdentifiers[i]);
         made->append(fakeNode(7), 0x1a2b); // younger twin: the older one is found
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string name = narrow.substr(0, narrow.find('\0'));
     const std::optional<size_t> index = expectedIndex(reference(name));
     {
-        Brindle::CzuLock guard(inventory().lock());
+        const Brindle::CzuLock guard = inventory().lock();
         iDeviceNode *found = inventory().findDevice(name.c_str());
         require(found == (index ? fakeNode(*index) : nullptr), "findDevice");
     }

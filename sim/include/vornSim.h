@@ -109,6 +109,11 @@ VORN_SIM_API void vornSimRefuseObservers(int refuse);
 /* While on, vornCreateThreadController returns null. */
 VORN_SIM_API void vornSimRefuseThreads(int refuse);
 
+/* Thread controllers created and not yet destroyed. vornDestroyThreadController waits for the
+ * body to return; asked from the body's own thread, it writes a line on standard error and aborts
+ * the process. */
+VORN_SIM_API uint32_t vornSimLiveThreadControllers(void);
+
 /* Observers registered now. */
 VORN_SIM_API uint32_t vornSimObserverCount(void);
 

@@ -35,19 +35,20 @@ public:
         return T::Interfaces::query(static_cast<T *>(this), iid, out);
     }
 
-    ULONG STDMETHODCALLTYPE AddRef() override { return this->internalAddRef(); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return this->shownCount(this->internalAddRef()); }
 
     // At 0 the count is pinned before T's final-release step, so that references T's own clean-up
-    // (or host code it waits for) takes and drops start no second destruction, and T is still
-    // whole while that step runs.
+    // (or host code it waits for) takes and drops start no second destruction, tryAddRef is
+    // refused, and T is still whole while that step runs. Only the step from 1 to 0 reaches 0.
     ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG remaining = this->internalRelease();
+        const LONG remaining = this->internalRelease();
         if (remaining == 0) {
-            this->internalAddRef(); // 0 to 1, by the same interlocked step as any other reference
+            this->pinForFinalRelease();
             T::finalRelease();
             delete this;
+            return 0;
         }
-        return remaining;
+        return this->shownCount(remaining);
     }
 
     ULONG refCount() const noexcept { return ULONG(this->currentRefCount()); }

@@ -1,9 +1,12 @@
 // Owning interface pointer: holds one reference and releases it when it goes.
 //   CZUComPtr<I>(p)          adds a reference of its own (the caller keeps theirs);
-//   CZUComPtr<I>::attach(p)  takes over the caller's reference without adding one.
+//   CZUComPtr<I>::attach(p)  takes over the caller's reference without adding one;
+//   p.as<J>()                the object's J interface with a reference of its own, or null.
 #pragma once
 
 #include <utility>
+
+#include "com/InterfaceId.h"
 
 namespace zu::com {
 
@@ -39,6 +42,14 @@ public:
         return &pointer_;
     }
     void **receiveAsVoid() noexcept { return reinterpret_cast<void **>(receive()); }
+
+    // The same object's J interface (QueryInterface by J's identifier): null when it answers none.
+    template <class J> CZUComPtr<J> as() const noexcept {
+        CZUComPtr<J> other;
+        if (pointer_ != nullptr)
+            pointer_->QueryInterface(interfaceId<J>(), other.receiveAsVoid());
+        return other;
+    }
 
     void reset() noexcept {
         if (I *old = std::exchange(pointer_, nullptr))

@@ -11,9 +11,9 @@ CkxSysEnumItemNamesSTL::~CkxSysEnumItemNamesSTL() {
 
 void CkxSysEnumItemNamesSTL::own(ItemNameList *names) noexcept { walk(nullptr, names, names != nullptr ? names->begin() : Iterator{}); }
 
-IkxSysEnumStringList *makeItemNameEnumerator(ItemNameList *ownedList) {
+IkxSysEnumStringList *makeItemNameEnumerator(OwnedItemNames &&names) {
     CZUComObject<CkxSysEnumItemNamesSTL> *enumerator = createReferenced<CkxSysEnumItemNamesSTL>();
-    enumerator->own(ownedList);
+    enumerator->own(names.release());
     return enumerator;
 }
 

@@ -4,6 +4,7 @@
 #include "com/CZUComEnumOnSTL.h"
 #include "com/EnumContainers.h"
 #include "com/EnumCopyPolicies.h"
+#include "com/RuntimeOwner.h"
 #include "kxsys/kxSysInterfaces.h"
 
 namespace zu::com {
@@ -18,8 +19,8 @@ public:
     void own(ItemNameList *names) noexcept;
 };
 
-// The enumerator with one reference, owning names (made with newRuntimeObject). If it cannot be
-// made, its status is thrown and names stays with the caller.
-IkxSysEnumStringList *makeItemNameEnumerator(ItemNameList *ownedList);
+// The enumerator with one reference, which takes the names over. If it cannot be made, its status
+// is thrown and the names stay with the caller.
+IkxSysEnumStringList *makeItemNameEnumerator(OwnedItemNames &&names);
 
 } // namespace zu::com

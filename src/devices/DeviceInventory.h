@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brindle/CzuCS.h"
+#include "brindle/CzuLock.h"
 #include "com/BlockPool.h"
 #include "com/EnumContainers.h"
 #include "com/RuntimeAllocator.h"
@@ -27,9 +28,9 @@ public:
     DeviceInventory &operator=(const DeviceInventory &) = delete;
     ~DeviceInventory() { clear(); }
 
-    // Guards everything below except listItemNames and listIdentifiers, which take it themselves.
-    // Take it with Brindle::CzuLock; it is re-entrant.
-    Brindle::CzuCS &lock() { return lock_; }
+    // Takes the lock that guards everything below except listItemNames and listIdentifiers (which
+    // take it themselves), and holds it until the guard goes. Re-entrant; see brindle/LockOrder.h.
+    [[nodiscard]] Brindle::CzuLock lock() { return Brindle::CzuLock(lock_); }
 
     // Caller holds the lock. Appends even a node already listed. Throws std::bad_alloc, and then
     // the node is not listed.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "com/RuntimeOwner.h"
 #include "runtime/RuntimeMemory.h"
 #include "runtime/iDeviceNode.h"
 
@@ -59,12 +60,8 @@ inline uint32_t valueOf(iDeviceNode &node, uint32_t attribute) {
     return node.numberAttribute(attribute, nullptr);
 }
 
-struct RuntimeBlockDeleter {
-    void operator()(void *block) const noexcept { _memDelete(block); }
-};
-
 // A block from the runtime allocator, returned to it however the owner's scope is left.
-using RuntimeBlock = std::unique_ptr<void, RuntimeBlockDeleter>;
+using zu::com::RuntimeBlock;
 
 // Null when the node has no such block. The call has no status, so a block the runtime could not
 // allocate looks absent too: telling the two apart is the runtime's to report, not the module's

@@ -42,7 +42,7 @@ bool isMakerProduct(uint32_t busKind, const NodeText &vendor) {
         return true;
     if (vendor.isUnknown())
         return true;
-    return vendor.contains("Varnholt") || vendor.contains("ZU");
+    return vendor.contains(kMakerVendorText) || vendor.contains("ZU");
 }
 
 // At most sixteen characters, built in place: no heap block for so short a text.
@@ -199,7 +199,7 @@ HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSys
     const zu::tsq::AnsiString name(itemName);
     if (name.empty())
         return KXSYS_E_NO_ITEM;
-    Brindle::CzuLock guard(inventory.lock());
+    const Brindle::CzuLock guard = inventory.lock();
     iDeviceNode *node = inventory.findDevice(name.c_str());
     if (node == nullptr)
         return KXSYS_E_NO_ITEM;
@@ -210,7 +210,7 @@ HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSys
 
 HRESULT fillProperties(DeviceInventory &inventory, uint32_t identifier, const WCHAR *itemName,
                        IkxSysPropertyBag &bag, NodeText &text) {
-    Brindle::CzuLock guard(inventory.lock());
+    const Brindle::CzuLock guard = inventory.lock();
     iDeviceNode *node = inventory.findDevice(identifier);
     if (node == nullptr)
         return KXSYS_E_NO_ITEM;

@@ -59,7 +59,7 @@ bool isReportableMakerUsb(iDeviceNode &node) {
 
 bool namesTheMaker(iDeviceNode &node, NodeText &vendorText) {
     vendorText.read(node, text::kVendor);
-    return vendorText.contains("Varnholt");
+    return vendorText.contains(kMakerVendorText);
 }
 
 } // namespace

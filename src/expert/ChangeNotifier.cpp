@@ -1,223 +1,131 @@
-// The state transitions of change notification and the worker's body. After each wake-up the
-// worker drains the queue to its end, taking out all records queued so far in one turn of the
-// lock, and calls the sink once per record outside every lock, holding a reference of its own to
-// the sink until the drain ends. It reads the state again, under the lock, only after it changed.
-//
-// Advise on a host thread is serialised by the Advise lock and may wait for the worker. Advise
-// from inside the sink's callback runs on the worker thread and never waits: it only changes the
-// state, which the worker reads before its next call.
+// The threads of change notification. After each wake-up the worker drains the queue to its end,
+// taking out all records queued so far in one turn of the lock, and calls the sink once per
+// record outside every lock. Before every call it reads the state (again under the lock once a
+// step was taken since it last did) and takes a reference to the expert for the call.
 #include "expert/ChangeNotifier.h"
 
-#include <memory>
 #include <utility>
 
 #include "brindle/CzuLock.h"
-#include "com/CkxSysEnumItemNamesSTL.h"
-#include "com/EnumContainers.h"
-#include "com/RuntimeAllocator.h"
-#include "com/StatusBoundary.h"
 #include "devices/ItemName.h"
-#include "expert/ModulePin.h"
+#include "expert/ChangeEnumerator.h"
+#include "expert/FinishedControllers.h"
+#include "expert/ModuleReference.h"
 #include "runtime/tThreadControllerFactory.h"
 
 namespace zu::expert {
-namespace {
 
-struct NameListDeleter {
-    void operator()(zu::com::ItemNameList *list) const noexcept { zu::com::deleteRuntimeObject(list); }
-};
+using notifier::Event;
+using notifier::Step;
 
-// The enumerator the sink is handed with each change, naming that one device. A sink that kept no
-// reference to the last one is handed it again, with the next name and from its start, so that the
-// records taken out of the queue together make one enumerator rather than one each; otherwise a
-// new one is made.
-class ChangeEnumerator {
-public:
-    // Throws when a new enumerator cannot be made; then this holds none.
-    IkxSysEnumStringList *naming(zu::tsq::WideString &&name) {
-        if (enumerator_ && heldHereAlone()) {
-            names_->front() = std::move(name);
-            enumerator_->Reset();
-            return enumerator_.get();
-        }
-        enumerator_.reset();
-        std::unique_ptr<zu::com::ItemNameList, NameListDeleter> names(
-            zu::com::newRuntimeObject<zu::com::ItemNameList>());
-        names->push_back(std::move(name));
-        enumerator_ = zu::com::CZUComPtr<IkxSysEnumStringList>::attach(zu::com::makeItemNameEnumerator(names.get()));
-        names_ = names.release(); // the enumerator owns the list now
-        return enumerator_.get();
-    }
-
-    // Releases this reference; never allocates.
-    void letGo() noexcept { enumerator_.reset(); }
-
-private:
-    // Nobody else holds a reference, a clone of it included (a clone keeps its source alive), so
-    // nobody else may touch it any more.
-    bool heldHereAlone() const noexcept {
-        enumerator_->AddRef();
-        return enumerator_->Release() == 1;
-    }
-
-    zu::com::CZUComPtr<IkxSysEnumStringList> enumerator_;
-    zu::com::ItemNameList *names_ = nullptr; // the enumerator's own list
-};
-
-} // namespace
-
-// The sink the worker calls, with its own reference, the count of state changes it was read at,
-// and the enumerator it is handed. It lasts one drain.
-struct ChangeNotifier::CalledSink {
+// The sink the worker calls, with its own reference, the step count it read the state at, and
+// the enumerator it hands over. It lasts one drain.
+struct ChangeNotifier::Delivery {
     SinkPtr sink;
     uint32_t readAt = 0;
     bool read = false;
     ChangeEnumerator names;
 };
 
-ChangeNotifier::ChangeNotifier(IkxSysExpert &expert) : expert_(expert) {}
+ChangeNotifier::ChangeNotifier(IkxSysExpert &expert, zu::com::CZUComObjectRootBase &references)
+    : expert_(expert), references_(references) {}
 
 ChangeNotifier::~ChangeNotifier() { close(); }
 
 bool ChangeNotifier::onWorkerThread() const noexcept { return workerThread_.load() == GetCurrentThreadId(); }
 
-void ChangeNotifier::enter(State next) noexcept {
-    state_.store(next, std::memory_order_relaxed);
-    stateChanges_.fetch_add(1, std::memory_order_release);
+Step ChangeNotifier::apply(Event event, SinkPtr *incoming) noexcept {
+    SinkPtr letGoAdvised; // released last, since a release may call into the host
+    SinkPtr letGoRetiring;
+    Step step{};
+    {
+        const Brindle::CzuLock guard = changes_.lock();
+        step = notifier::step(state_.load(), event);
+        if (step.has(notifier::kReleaseAdvised))
+            letGoAdvised = std::move(sink_);
+        if (step.has(notifier::kReleaseRetiring))
+            letGoRetiring = std::move(retiringSink_);
+        if (step.has(notifier::kRetire))
+            retiringSink_ = std::move(sink_);
+        if (step.has(notifier::kAdopt) && incoming != nullptr)
+            sink_ = std::move(*incoming);
+        if (step.has(notifier::kDropQueued)) {
+            changes_.clear();
+            if (onWorkerThread())
+                delivering_.clear(); // the worker is in a callback, between two of these records
+        }
+        if (step.has(notifier::kLetWorkerGo))
+            letWorkerGo();
+        state_.store(step.next);
+        steps_.fetch_add(1);
+    }
+    if (step.has(notifier::kWake))
+        changes_.signal();
+    return step;
 }
 
-// The records waiting in the queue; those the worker took out already are its own to drop.
-void ChangeNotifier::dropQueued() noexcept { changes_.clear(); }
+HRESULT ChangeNotifier::applyOnHost(Event event, SinkPtr *incoming) noexcept {
+    Step step = apply(event, incoming);
+    while (step.has(notifier::kJoinWorker)) {
+        joinWorker();
+        apply(Event::workerJoined);
+        step = apply(event, incoming);
+    }
+    if (step.has(notifier::kStartWorker))
+        return startWorker();
+    return step.has(notifier::kRefuse) ? E_FAIL : S_OK;
+}
 
 HRESULT ChangeNotifier::advise(IkxSysExpertPlugPlaySink *sink) noexcept {
-    return zu::com::statusBoundary([&] {
-        const SinkPtr incoming(sink);
-        return onWorkerThread() ? adviseFromWorker(incoming) : adviseFromHost(incoming);
-    });
-}
-
-HRESULT ChangeNotifier::adviseFromHost(const SinkPtr &incoming) {
+    SinkPtr incoming(sink); // its reference is taken here, outside every lock
+    if (onWorkerThread())
+        return apply(sink ? Event::sinkAdvises : Event::sinkWithdraws, &incoming).has(notifier::kRefuse) ? E_FAIL
+                                                                                                       : S_OK;
+    destroyFinishedController();
     Brindle::CzuLock serialised(adviseLock_);
-    if (incoming && replaceWhileRunning(incoming))
-        return S_OK;
-    withdraw();
-    return incoming ? startWorker(incoming) : S_OK;
+    return applyOnHost(sink ? Event::hostAdvises : Event::hostWithdraws, &incoming);
 }
 
-// A running worker keeps running and calls the new sink from its next change on.
-bool ChangeNotifier::replaceWhileRunning(const SinkPtr &incoming) {
-    SinkPtr replaced; // released after the lock, since a release may call into the host
-    Brindle::CzuLock guard(changes_.lock());
-    if (state_.load() != State::running)
-        return false;
-    replaced = incoming;
-    std::swap(replaced, sink_);
-    enter(State::running);
-    return true;
-}
-
-// Withdraws any sink and collects any worker, letting a running one tell the sink first of every
-// change queued before. Afterwards: idle, with an empty queue.
-void ChangeNotifier::withdraw() noexcept {
-    {
-        Brindle::CzuLock guard(changes_.lock());
-        if (state_.load() == State::running) {
-            retiringSink_ = std::move(sink_);
-            enter(State::withdrawing);
+// The worker holds a reference to the module until a host thread destroyed its controller.
+HRESULT ChangeNotifier::startWorker() noexcept {
+    if (takeModuleReference()) {
+        const tThreadControllerFactory::tParam param{1, this, 0, 0, 0};
+        if (iThreadController *controller = tThreadControllerFactory::create(param, nullptr)) {
+            controller_.store(controller);
+            return S_OK;
         }
+        dropModuleReference();
     }
-    changes_.signal();
-    collectController();
-    SinkPtr retired;
-    SinkPtr advisedMeanwhile;
-    Brindle::CzuLock guard(changes_.lock());
-    retired = std::move(retiringSink_);
-    advisedMeanwhile = std::move(sink_);
-    dropQueued();
-    if (state_.load() != State::closed)
-        enter(State::idle);
-}
-
-HRESULT ChangeNotifier::startWorker(const SinkPtr &incoming) {
-    {
-        Brindle::CzuLock guard(changes_.lock());
-        if (state_.load() == State::closed)
-            return E_FAIL;
-        sink_ = incoming;
-        // Before the worker exists, so that its body never finds the state idle at its start.
-        enter(State::running);
-    }
-    const tThreadControllerFactory::tParam param{1, this, 0, 0, 0};
-    controller_ = tThreadControllerFactory::create(param, nullptr);
-    if (controller_ != nullptr)
-        return S_OK;
-    SinkPtr refused;
-    Brindle::CzuLock guard(changes_.lock());
-    refused = std::move(sink_);
-    dropQueued();
-    enter(State::idle);
+    apply(Event::workerRefused);
     return E_FAIL;
 }
 
 // Both calls return once the body has returned.
-void ChangeNotifier::collectController() noexcept {
-    if (controller_ == nullptr)
+void ChangeNotifier::joinWorker() noexcept {
+    iThreadController *controller = controller_.exchange(nullptr);
+    if (controller == nullptr)
         return;
-    controller_->requestStop(0);
-    tThreadControllerFactory::destroy(controller_, nullptr);
-    controller_ = nullptr;
+    controller->requestStop(0);
+    tThreadControllerFactory::destroy(controller, nullptr);
+    dropModuleReference();
 }
 
-// On the worker thread, from inside the sink's callback: the worker is busy with that call, so
-// nothing here may wait for it.
-HRESULT ChangeNotifier::adviseFromWorker(const SinkPtr &incoming) noexcept {
-    SinkPtr released;
-    Brindle::CzuLock guard(changes_.lock());
-    switch (state_.load()) {
-    case State::running:
-        released = incoming;
-        std::swap(released, sink_);
-        if (incoming) {
-            enter(State::running);
-            return S_OK;
-        }
-        // The worker leaves once this callback returns; nothing queued is delivered any more.
-        // Its controller is collected by the next Advise on a host thread or by the release.
-        dropQueued();
-        delivering_.clear(); // the worker is in this callback, between two of these records
-        enter(State::ended);
-        return S_OK;
-    case State::ended: // withdrawn earlier in this same callback: the worker simply carries on
-        if (incoming) {
-            sink_ = incoming;
-            enter(State::running);
-        }
-        return S_OK;
-    case State::withdrawing: // a host thread is withdrawing and wins; a withdrawal here ends the
-                             // delivery of what is left at once
-        if (!incoming) {
-            released = std::move(retiringSink_);
-            dropQueued();
-            delivering_.clear();
-            enter(State::withdrawing);
-        }
-        return S_OK;
-    case State::closed:
-        return incoming ? E_FAIL : S_OK;
-    case State::idle:
-        break;
-    }
-    return S_OK;
+// Under the queue lock, on the worker thread, as the expert ends there: the body takes its
+// controller with it, to leave for a host thread at its exit.
+void ChangeNotifier::letWorkerGo() noexcept {
+    exit_->expertGone = true;
+    if (iThreadController *controller = controller_.exchange(nullptr))
+        exit_->controller = controller;
 }
 
 void ChangeNotifier::noteChange(ULONG kind, uint32_t identifier, bool wakeEvenIfDropped) noexcept {
-    if (state_.load(std::memory_order_relaxed) != State::running)
+    if (!notifier::queuesChanges(state_.load(std::memory_order_relaxed)))
         return; // read again under the lock below; this only spares making a record for nobody
     bool wake = wakeEvenIfDropped;
     try {
         ChangeRecord record{kind, zu::devices::makeItemName(identifier)};
-        Brindle::CzuLock guard(changes_.lock());
-        if (state_.load() != State::running)
+        const Brindle::CzuLock guard = changes_.lock();
+        if (!notifier::queuesChanges(state_.load()))
             return;
         // Wakes the worker only for a record that lands in an empty queue: the worker drains the
         // queue to its end after every wake-up.
@@ -229,149 +137,148 @@ void ChangeNotifier::noteChange(ULONG kind, uint32_t identifier, bool wakeEvenIf
         changes_.signal();
 }
 
-void ChangeNotifier::close() noexcept {
-    SinkPtr advised; // both released last, when no call of the worker can start any more
-    SinkPtr retiring;
-    const bool fromWorker = onWorkerThread();
-    {
-        Brindle::CzuLock guard(changes_.lock());
-        if (state_.load() == State::closed && controller_ == nullptr)
-            return;
-        advised = std::move(sink_);
-        retiring = std::move(retiringSink_);
-        dropQueued();
-        if (fromWorker)
-            delivering_.clear();
-        enter(State::closed);
-    }
-    if (fromWorker) {
-        letWorkerGo();
-        return;
-    }
-    changes_.signal();
-    collectController(); // waits for a call in progress
+void ChangeNotifier::holdChanges() noexcept { changes_.hold(); }
+
+void ChangeNotifier::publishHeldChanges() noexcept {
+    if (changes_.publishHeld())
+        changes_.signal();
 }
 
-// The expert is destroyed on the worker thread, during a sink call or a release the worker made:
-// the worker cannot wait for itself, so its controller is let go without waiting (the runtime
-// detaches a controller destroyed by its own body), the body leaves without touching this object
-// again, and the module stays loaded for the code the body still runs on its way out.
-void ChangeNotifier::letWorkerGo() noexcept {
-    *destroyedFlag_ = true;
-    pinModuleForTheProcess();
-    if (controller_ != nullptr)
-        tThreadControllerFactory::destroy(std::exchange(controller_, nullptr), nullptr);
+void ChangeNotifier::dropHeldChanges() noexcept {
+    if (changes_.dropHeld())
+        changes_.signal();
+}
+
+void ChangeNotifier::close() noexcept {
+    if (onWorkerThread()) {
+        apply(Event::workerCloses);
+        return;
+    }
+    destroyFinishedController();
+    applyOnHost(Event::hostCloses, nullptr);
 }
 
 uint32_t ChangeNotifier::run(uint32_t) {
-    bool destroyed = false;
-    destroyedFlag_ = &destroyed;
+    WorkerExit exit;
+    exit_ = &exit;
     workerThread_.store(GetCurrentThreadId());
     try {
-        for (Next next = Next::drain; next != Next::leave; next = nextStep()) {
-            if (next == Next::wait)
+        for (auto next = notifier::AfterDrain::drainAgain; next != notifier::AfterDrain::leave; next = afterDrain()) {
+            if (next == notifier::AfterDrain::wait)
                 changes_.wait();
-            if (!drain(destroyed))
-                return 0;
+            if (!drain(exit))
+                break;
         }
     } catch (...) {
         // The wait failed: the body ends, and endOfBody tells the state so.
     }
-    endOfBody(destroyed);
+    if (!exit.expertGone)
+        endOfBody(exit);
+    // Nothing of the expert may be touched from here on.
+    if (exit.controller != nullptr)
+        keepFinishedController(exit.controller);
     return 0;
 }
 
-// False when the expert was destroyed meanwhile; nothing of it may be touched then.
-bool ChangeNotifier::drain(const bool &destroyed) {
-    CalledSink called;
-    for (;;) {
-        SinkPtr replaced;
-        const bool more = deliverNext(called, replaced);
-        replaced.reset(); // may call into the host
-        if (destroyed)
+// False when the expert ended meanwhile; nothing of it may be touched then.
+bool ChangeNotifier::drain(const WorkerExit &exit) {
+    Delivery delivery;
+    bool more = true;
+    while (more) {
+        more = deliverNext(delivery);
+        if (exit.expertGone)
             return false;
-        if (!more)
-            break;
     }
-    called.sink.reset();
-    return !destroyed;
+    delivery.names.letGo();
+    SinkPtr called = std::move(delivery.sink);
+    called.reset(); // may hold the expert's last reference
+    return !exit.expertGone;
 }
 
-// One record to the sink the state names; false once nothing is left to deliver. A change whose
+// One record to the sink the state names; false once nothing is left to deliver. Every release
+// here may be the expert's last, so each is the last thing done before returning. A change whose
 // enumerator cannot be made for lack of memory is lost, and the worker goes on with the next.
-// The records come first: a worker with nothing to deliver does not even take a reference to the
-// sink (the queue holds records only while some sink is to hear of them).
-bool ChangeNotifier::deliverNext(CalledSink &called, SinkPtr &replaced) {
-    if (delivering_.empty()) {
-        called.names.letGo(); // one enumerator per batch: the worker keeps none while it waits
-        if (!changes_.mayHoldRecords())
-            return false;
-        changes_.takeAll(delivering_);
-        if (delivering_.empty())
-            return false;
+bool ChangeNotifier::deliverNext(Delivery &delivery) {
+    if (!takeRecords(delivery))
+        return false;
+    if (SinkPtr replaced = followState(delivery)) {
+        replaced.reset();
+        return true;
     }
-    followState(called, replaced);
-    if (!called.sink) {
-        delivering_.clear(); // withdrawn at once, or closed: left unreported
+    if (!delivery.sink) {
+        delivering_.clear(); // withdrawn at once, or closed: left untold
         return false;
     }
     ChangeRecord change = std::move(delivering_.front());
     delivering_.pop_front();
+    IkxSysEnumStringList *names = nullptr;
     try {
-        called.sink->OnDeviceChange(&expert_, change.kind, called.names.naming(std::move(change.name)));
+        names = delivery.names.naming(std::move(change.name));
+    } catch (...) {
+        return true;
+    }
+    if (!references_.tryAddRef()) {
+        delivering_.clear(); // the expert's final release has begun: it closes us
+        return false;
+    }
+    IkxSysExpert &expert = expert_;
+    try {
+        delivery.sink->OnDeviceChange(&expert, change.kind, names);
     } catch (...) {
     }
+    expert.Release();
     return true;
 }
 
-// The advised sink while running, the withdrawn one while withdrawing, none otherwise.
-void ChangeNotifier::followState(CalledSink &called, SinkPtr &replaced) {
-    if (called.read && stateChanges_.load(std::memory_order_acquire) == called.readAt)
-        return;
-    Brindle::CzuLock guard(changes_.lock());
-    called.readAt = stateChanges_.load(std::memory_order_acquire);
-    called.read = true;
-    const State state = state_.load();
-    IkxSysExpertPlugPlaySink *current =
-        state == State::running ? sink_.get() : state == State::withdrawing ? retiringSink_.get() : nullptr;
-    if (current != called.sink.get()) {
-        replaced = std::move(called.sink);
-        called.sink = SinkPtr(current);
-    }
+// The records come first: a worker with nothing to deliver does not even take a reference to the
+// sink (the queue holds records only while some sink is to hear of them).
+bool ChangeNotifier::takeRecords(Delivery &delivery) {
+    if (!delivering_.empty())
+        return true;
+    delivery.names.letGo(); // one enumerator per batch: the worker keeps none while it waits
+    if (!changes_.mayHoldRecords())
+        return false;
+    changes_.takeAll(delivering_);
+    return !delivering_.empty();
 }
 
-// Running: wait for the next change. Withdrawing: drain again while records queued before the
-// withdrawal are left, then leave. Otherwise leave.
-ChangeNotifier::Next ChangeNotifier::nextStep() {
-    Brindle::CzuLock guard(changes_.lock());
-    switch (state_.load()) {
-    case State::running:
-        return Next::wait;
-    case State::withdrawing:
-        return changes_.mayHoldRecords() ? Next::drain : Next::leave;
-    default:
-        return Next::leave;
+// Brings the sink called up to the state; answers the one it no longer calls, for release.
+ChangeNotifier::SinkPtr ChangeNotifier::followState(Delivery &delivery) {
+    if (delivery.read && steps_.load() == delivery.readAt)
+        return {};
+    const Brindle::CzuLock guard = changes_.lock();
+    delivery.readAt = steps_.load();
+    delivery.read = true;
+    IkxSysExpertPlugPlaySink *current = nullptr;
+    switch (notifier::calleeIn(state_.load())) {
+    case notifier::Callee::advised:
+        current = sink_.get();
+        break;
+    case notifier::Callee::retiring:
+        current = retiringSink_.get();
+        break;
+    case notifier::Callee::none:
+        break;
     }
+    if (current == delivery.sink.get())
+        return {};
+    SinkPtr replaced = std::move(delivery.sink);
+    delivery.sink = SinkPtr(current);
+    return replaced;
 }
 
-// However the body ends, the state no longer says running: a failed wait ends it as a
-// withdrawal from the callback does, and the next Advise starts a new worker.
-// The sink is let go while this is still known as the worker thread, since its release may be
-// the expert's last.
-void ChangeNotifier::endOfBody(const bool &destroyed) noexcept {
-    SinkPtr released;
-    {
-        Brindle::CzuLock guard(changes_.lock());
-        if (state_.load() == State::running) {
-            released = std::move(sink_);
-            dropQueued();
-            enter(State::ended);
-        }
-    }
-    released.reset();
-    if (destroyed)
+notifier::AfterDrain ChangeNotifier::afterDrain() {
+    const Brindle::CzuLock guard = changes_.lock();
+    return notifier::afterDrain(state_.load(), changes_.mayHoldRecords());
+}
+
+// However the body ends, the state no longer says running. The sink is let go while this is
+// still known as the worker thread, since its release may be the expert's last.
+void ChangeNotifier::endOfBody(const WorkerExit &exit) noexcept {
+    apply(Event::bodyEnds);
+    if (exit.expertGone)
         return;
-    Brindle::CzuLock guard(changes_.lock());
+    const Brindle::CzuLock guard = changes_.lock();
     delivering_.clear();
     workerThread_.store(0);
 }

@@ -1,19 +1,7 @@
 // Change notification: the host's plug-and-play sink, the queue of changes the observers fill,
-// and the worker that tells the sink of each one, with the runtime's thread controller that runs
-// it. One explicit state, changed in one place under the queue lock:
-//
-//   idle        no sink, no worker
-//   running     a sink and a worker; the observers' changes are queued
-//   withdrawing Advise(null) on a host thread: nothing new is queued, the worker tells the
-//               withdrawn sink what was queued before, then leaves
-//   ended       the worker's body has left or is leaving (withdrawn from inside the sink's
-//               callback, or its wait failed); for the host this is "no worker": the next Advise
-//               collects the finished controller first
-//   closed      the expert's last reference went: no sink call starts any more, nothing is queued
-//
-// Lock order: the Advise lock (host threads only, never taken on the worker thread), then the
-// inventory lock (the observers hold it when they note a change), then the queue lock. Nothing
-// here takes the inventory lock. The sink is called on the worker thread with no lock held.
+// and the worker that tells the sink of each one, on a thread run by the runtime's thread
+// controller. What it does in each state is the table of NotifierProtocol.h; this class applies
+// it under the queue lock and runs the threads. Lock order: see brindle/LockOrder.h.
 #pragma once
 
 #include <atomic>
@@ -22,8 +10,10 @@
 #include <winapi.h>
 
 #include "brindle/CzuCS.h"
+#include "com/CZUComObjectRoot.h"
 #include "com/CZUComPtr.h"
 #include "expert/ChangeQueue.h"
+#include "expert/NotifierProtocol.h"
 #include "kxsys/kxSysInterfaces.h"
 #include "runtime/iThread.h"
 
@@ -33,77 +23,99 @@ namespace zu::expert {
 
 class ChangeNotifier final : public iThread {
 public:
-    // `expert` is what the sink is handed with each change. Throws when the queue's event or a
-    // lock cannot be made.
-    explicit ChangeNotifier(IkxSysExpert &expert);
+    // `expert` is what the sink is handed with each change; `references` is its count, of which
+    // the worker takes one for each call. Throws when the queue's event or a lock cannot be made.
+    ChangeNotifier(IkxSysExpert &expert, zu::com::CZUComObjectRootBase &references);
     ChangeNotifier(const ChangeNotifier &) = delete;
     ChangeNotifier &operator=(const ChangeNotifier &) = delete;
     // Closes first if close() was not called.
     ~ChangeNotifier();
 
-    // IkxSysExpertPlugPlay::Advise: a sink starts notification (or replaces the sink of a running
-    // worker), null withdraws it. S_OK, or E_FAIL when no worker can be started.
+    // IkxSysExpertPlugPlay::Advise. A sink starts notification, or replaces the sink of a running
+    // worker; null withdraws it. S_OK, or E_FAIL when no worker can be started (or the expert is
+    // closed). What a sink may do, and what then happens:
+    //  - It is called on the worker thread only, one call at a time, with no lock of the module
+    //    held, with the expert (of which the worker holds a reference for the call), the kind and
+    //    an enumerator it may keep by taking a reference.
+    //  - A host thread's Advise(new sink) or Advise(null): once it returns, the sink it replaced
+    //    gets no call that had not begun (a call begins when the worker reads the state for it).
+    //    Advise(null) returns after the changes queued before it were told and the worker left.
+    //  - From inside its callback it may call Advise(null) (no further call, nothing queued is
+    //    told, the worker leaves once the callback returns), Advise(another sink) (which gets the
+    //    next change), or both in turn; such an Advise never waits.
+    //  - It may take and drop references to the expert at any time and use it in the call. The
+    //    expert's last reference may go inside the callback; it then ends on the worker thread
+    //    after the call, no further call starts, and the worker's controller is destroyed by the
+    //    next host thread that can wait (see FinishedControllers.h).
+    // On a host thread it may first destroy a controller left by such a worker.
     HRESULT advise(IkxSysExpertPlugPlaySink *sink) noexcept;
 
-    // From the observers, with the inventory lock held: queues the change while running. A record
-    // that cannot be made is dropped; `wakeEvenIfDropped` still wakes the worker then.
+    // From the observers, with the inventory lock held: queues the change while a sink is
+    // advised. A record that cannot be made is dropped; `wakeEvenIfDropped` still wakes the
+    // worker then.
     void noteChange(ULONG kind, uint32_t identifier, bool wakeEvenIfDropped) noexcept;
 
-    // The expert's final release: nothing queued is delivered any more, a call in progress is
-    // waited for (unless it is the caller's own: then the worker is let go and the module pinned),
-    // and no sink is held afterwards. Never allocates; idempotent.
+    // Around Start: changes noted meanwhile reach the sink only if the Start succeeds.
+    void holdChanges() noexcept;
+    void publishHeldChanges() noexcept;
+    void dropHeldChanges() noexcept;
+
+    // The expert's final release: nothing queued is told any more and no sink is held afterwards;
+    // on a host thread the worker is waited for, on the worker thread it is let go. Never
+    // allocates; idempotent.
     void close() noexcept;
 
     // iThread slot 1: the worker's body.
     uint32_t run(uint32_t argument) override;
 
 private:
-    enum class State { idle, running, withdrawing, ended, closed };
     using SinkPtr = zu::com::CZUComPtr<IkxSysExpertPlugPlaySink>;
-    struct CalledSink;
+    struct Delivery;
+    // The body's own record of how it ends, on its stack: when the expert ended on the worker
+    // thread, the body touches nothing of it again and leaves its controller behind.
+    struct WorkerExit {
+        bool expertGone = false;
+        iThreadController *controller = nullptr;
+    };
 
     bool onWorkerThread() const noexcept;
-    HRESULT adviseFromHost(const SinkPtr &incoming);
-    HRESULT adviseFromWorker(const SinkPtr &incoming) noexcept;
-    bool replaceWhileRunning(const SinkPtr &incoming);
-    void withdraw() noexcept;
-    HRESULT startWorker(const SinkPtr &incoming);
-    void collectController() noexcept;
+    // The one place a step of the protocol is taken: under the queue lock, with the sinks it lets
+    // go released after unlocking. `incoming` is moved from when the step adopts it.
+    notifier::Step apply(notifier::Event event, SinkPtr *incoming = nullptr) noexcept;
+    // Applies the event, doing on this host thread what the step asks of the worker.
+    HRESULT applyOnHost(notifier::Event event, SinkPtr *incoming) noexcept;
+    HRESULT startWorker() noexcept;
+    void joinWorker() noexcept;
     void letWorkerGo() noexcept;
 
-    // Changes state_ under the queue lock; every change moves the count on for the worker.
-    void enter(State next) noexcept;
-    void dropQueued() noexcept;
-
-    bool drain(const bool &destroyed);
-    bool deliverNext(CalledSink &called, SinkPtr &replaced);
-    void followState(CalledSink &called, SinkPtr &replaced);
-    enum class Next { wait, drain, leave };
-    Next nextStep();
-    void endOfBody(const bool &destroyed) noexcept;
+    bool drain(const WorkerExit &exit);
+    bool deliverNext(Delivery &delivery);
+    bool takeRecords(Delivery &delivery);
+    SinkPtr followState(Delivery &delivery);
+    notifier::AfterDrain afterDrain();
+    void endOfBody(const WorkerExit &exit) noexcept;
 
     IkxSysExpert &expert_;
+    zu::com::CZUComObjectRootBase &references_;
     ChangeQueue changes_;
     // Serialises Advise on host threads, including its wait for the worker.
     Brindle::CzuCS adviseLock_;
 
     // Written under the queue lock; the observers may read it without, to spare a record for nobody.
-    std::atomic<State> state_{State::idle};
-    SinkPtr sink_;         // the advised sink while running
+    std::atomic<notifier::State> state_{notifier::State::idle};
+    SinkPtr sink_;         // the advised sink
     SinkPtr retiringSink_; // the withdrawn sink while withdrawing
-    // Moves on with every change of the above, so that the worker reads them again, under the
-    // lock, only after one.
-    std::atomic<uint32_t> stateChanges_{0};
+    // Moves on with every step, so that the worker reads the state again, under the lock, only
+    // after one.
+    std::atomic<uint32_t> steps_{0};
 
-    // Host threads under the Advise lock, and the final release.
-    iThreadController *controller_ = nullptr;
+    // Set by host threads under the Advise lock; taken by the final release.
+    std::atomic<iThreadController *> controller_{nullptr};
 
     // The worker's own.
     std::atomic<DWORD> workerThread_{0};
     ChangeQueue::Records delivering_; // taken out of the queue, not yet delivered
-    // Points at the body's own flag, set when the expert is destroyed on the worker thread: the
-    // body then touches nothing of this object again.
-    bool *destroyedFlag_ = nullptr;
+    WorkerExit *exit_ = nullptr;
 };
 
 } // namespace zu::expert

@@ -12,12 +12,16 @@ bool ChangeQueue::push(ChangeRecord &&record) {
     Brindle::CzuLock guard(lock_);
     const bool wasEmpty = records_.empty();
     records_.push_back(std::move(record));
+    if (held_)
+        ++heldCount_;
     noteWhetherEmpty();
     return wasEmpty;
 }
 
 void ChangeQueue::takeAll(Records &into) noexcept {
     Brindle::CzuLock guard(lock_);
+    if (held_)
+        return;
     into.swap(records_);
     noteWhetherEmpty();
 }
@@ -30,7 +34,32 @@ bool ChangeQueue::empty() {
 void ChangeQueue::clear() noexcept {
     Brindle::CzuLock guard(lock_);
     records_.clear();
+    heldCount_ = 0;
     noteWhetherEmpty();
+}
+
+void ChangeQueue::hold() noexcept {
+    Brindle::CzuLock guard(lock_);
+    held_ = true;
+    heldCount_ = 0;
+    noteWhetherEmpty();
+}
+
+bool ChangeQueue::publishHeld() noexcept {
+    Brindle::CzuLock guard(lock_);
+    held_ = false;
+    heldCount_ = 0;
+    noteWhetherEmpty();
+    return !records_.empty();
+}
+
+bool ChangeQueue::dropHeld() noexcept {
+    Brindle::CzuLock guard(lock_);
+    for (; heldCount_ > 0; --heldCount_)
+        records_.pop_back();
+    held_ = false;
+    noteWhetherEmpty();
+    return !records_.empty();
 }
 
 } // namespace zu::expert

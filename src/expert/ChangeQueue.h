@@ -3,11 +3,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <deque>
 
 #include <winapi.h>
 
 #include "brindle/CzuCS.h"
+#include "brindle/CzuLock.h"
 #include "com/RuntimeAllocator.h"
 #include "tsq/StringBase.h"
 #include "tsq/osdep/Event.h"
@@ -29,9 +31,10 @@ public:
     ChangeQueue(const ChangeQueue &) = delete;
     ChangeQueue &operator=(const ChangeQueue &) = delete;
 
-    // The queue lock. Every operation below takes it itself; it is re-entrant, so a caller may
-    // hold it around several of them, or around state that must change together with the queue.
-    Brindle::CzuCS &lock() { return lock_; }
+    // Takes the queue lock until the guard goes. Every operation below takes it itself; it is
+    // re-entrant, so a caller may hold it around several of them, or around state that must change
+    // together with the queue. See brindle/LockOrder.h.
+    [[nodiscard]] Brindle::CzuLock lock() { return Brindle::CzuLock(lock_); }
 
     // push throws std::bad_alloc, and then nothing was queued (and a moved record is unchanged).
     // It answers whether the queue was empty before: only then does the worker need waking, since
@@ -49,18 +52,30 @@ public:
     // Drops every record.
     void clear() noexcept;
 
+    // While held, the records pushed are kept back from takeAll (and mayHoldRecords says false),
+    // so that the work of an operation that may still fail reaches nobody before it succeeded.
+    void hold() noexcept;
+    // Ends the hold keeping what it held, or dropping it (the records from before the hold stay).
+    // Both answer whether records are waiting, for the caller to wake the worker.
+    bool publishHeld() noexcept;
+    bool dropHeld() noexcept;
+
     // Wakes the worker; wait() blocks until woken and throws WinError when waiting fails.
     void signal() { event_.set(); }
     void wait() { event_.wait(); }
 
 private:
-    void noteWhetherEmpty() noexcept { holdsRecords_.store(!records_.empty(), std::memory_order_release); }
+    void noteWhetherEmpty() noexcept {
+        holdsRecords_.store(!held_ && !records_.empty(), std::memory_order_release);
+    }
 
     // Member order is construction order: records, event, lock.
     Records records_;
     zu::tsq::osdep::Event event_;
     Brindle::CzuCS lock_;
-    std::atomic<bool> holdsRecords_{false}; // !records_.empty(), written under the lock
+    std::atomic<bool> holdsRecords_{false}; // records that takeAll would give, written under the lock
+    bool held_ = false;
+    size_t heldCount_ = 0; // the newest records, pushed while held
 };
 
 } // namespace zu::expert

@@ -2,6 +2,7 @@
 
 #include "brindle/CzuLock.h"
 #include "devices/DeviceInventory.h"
+#include "expert/ChangeNotifier.h"
 #include "runtime/iDeviceTree.h"
 
 namespace zu::expert {
@@ -15,9 +16,10 @@ tObserverRegistration registrationOf(uint32_t kind, iDevObserver &observer) {
 
 } // namespace
 
-DeviceTracking::DeviceTracking(zu::devices::DeviceInventory &inventory, iDevObserver &insertion, iDevObserver &removal)
-    : inventory_(inventory), insertion_(registrationOf(kRegistrationKindInsertion, insertion)),
-      removal_(registrationOf(kRegistrationKindRemoval, removal)) {}
+DeviceTracking::DeviceTracking(zu::devices::DeviceInventory &inventory, ChangeNotifier &notifier)
+    : inventory_(inventory), notifier_(notifier),
+      insertion_(registrationOf(kRegistrationKindInsertion, insertionObserver_)),
+      removal_(registrationOf(kRegistrationKindRemoval, removalObserver_)) {}
 
 DeviceTracking::~DeviceTracking() { stop(); }
 
@@ -25,6 +27,17 @@ HRESULT DeviceTracking::start() noexcept {
     Brindle::CzuLock guard(lock_);
     if (list_)
         return S_OK;
+    notifier_.holdChanges();
+    const HRESULT status = registerWithTree();
+    if (SUCCEEDED(status))
+        notifier_.publishHeldChanges();
+    else
+        notifier_.dropHeldChanges();
+    return status;
+}
+
+// A failure leaves nothing registered and nothing listed.
+HRESULT DeviceTracking::registerWithTree() noexcept {
     iDeviceTree *tree = iDeviceTree::getDeviceTree();
     if (tree == nullptr)
         return E_FAIL;
@@ -71,7 +84,7 @@ void DeviceTracking::unregister() noexcept {
 }
 
 void DeviceTracking::admitInsertions(bool admit) noexcept {
-    Brindle::CzuLock guard(inventory_.lock());
+    const Brindle::CzuLock guard = inventory_.lock();
     admitsInsertions_ = admit;
     if (!admit) {
         inventory_.clear();

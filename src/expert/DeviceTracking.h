@@ -1,13 +1,13 @@
-// Whether the expert's observers are registered with the device tree, and what unregistering them
-// takes: Start makes the registration records and the list handed to the tree, and keeps them
+// The device-tree side of the expert: its two observers, what they do with each insertion and
+// removal (the reporting rule, the inventory, a change for the notifier), whether they are
+// registered with the device tree, and what unregistering them takes: Start makes the registration records and the list handed to the tree, and keeps them
 // until Stop has used them, so that Stop (and the expert's release) allocates nothing and cannot
 // fail. A stopped expert tracks nothing: Stop empties the inventory, since the tree frees the
 // nodes of devices that leave while nobody is told; it is emptied before the observers go, and
 // takes no insertion from then on, so that no host query meets a node freed meanwhile.
 //
-// Lock order: the tracking lock, then whatever the tree takes, then the inventory lock (the tree
-// announces the present devices on the registering thread). The observers never take the
-// tracking lock.
+// A Start that fails tells the sink nothing: the changes noted while it runs reach the notifier's
+// sink only once it succeeded. Lock order: see brindle/LockOrder.h.
 #pragma once
 
 #include <atomic>
@@ -18,11 +18,12 @@
 
 #include "brindle/CzuCS.h"
 #include "devices/NodeText.h"
+#include "expert/DeviceObservers.h"
 #include "expert/RegistrationList.h"
 #include "runtime/tObserverRegistration.h"
 
+class iDeviceNode;
 class iDeviceTree;
-class iDevObserver;
 
 namespace zu::devices {
 class DeviceInventory;
@@ -30,10 +31,12 @@ class DeviceInventory;
 
 namespace zu::expert {
 
+class ChangeNotifier;
+
 class DeviceTracking {
 public:
     // Throws std::bad_alloc when the lock cannot be made. Registers nothing.
-    DeviceTracking(zu::devices::DeviceInventory &inventory, iDevObserver &insertion, iDevObserver &removal);
+    DeviceTracking(zu::devices::DeviceInventory &inventory, ChangeNotifier &notifier);
     DeviceTracking(const DeviceTracking &) = delete;
     DeviceTracking &operator=(const DeviceTracking &) = delete;
     ~DeviceTracking(); // stops
@@ -46,29 +49,41 @@ public:
     // Unregisters the observers (if registered) and empties the inventory.
     void stop() noexcept;
 
-    // For the insertion observer, with the inventory lock held: whether a device it is told of
-    // is to be listed (from the start of Start until Stop begins).
-    bool admitsInsertions() const noexcept { return admitsInsertions_; }
-    // For the insertion observer, with the inventory lock held: the text it reads vendor texts
-    // into. Its buffer is made by the first read after Start and given back when Stop begins.
-    zu::devices::NodeText &vendorText() noexcept { return vendorText_; }
-    // From the insertion observer: a device it was told of could not be listed.
-    void noteUnlisted() noexcept { unlisted_.fetch_add(1); }
+    // What the tree is handed, as it calls them (slot 0).
+    iDevObserver &insertionObserver() noexcept { return insertionObserver_; }
+    iDevObserver &removalObserver() noexcept { return removalObserver_; }
 
 private:
+    friend class ::tDevObserverDeviceInserted;
+    friend class ::tDevObserverDeviceRemoved;
+
+    // On the tree's threads: nothing may escape them. They take the inventory lock, then the
+    // queue lock (brindle/LockOrder.h).
+    void onDeviceInserted(iDeviceNode *node) noexcept;
+    void onDeviceRemoved(iDeviceNode *node) noexcept;
+
+    HRESULT registerWithTree() noexcept;
     void unregister() noexcept;
     void admitInsertions(bool admit) noexcept;
 
     zu::devices::DeviceInventory &inventory_;
+    ChangeNotifier &notifier_;
+    tDevObserverDeviceInserted insertionObserver_{*this};
+    tDevObserverDeviceRemoved removalObserver_{*this};
     tObserverRegistration insertion_;
     tObserverRegistration removal_;
     Brindle::CzuCS lock_; // serialises start and stop
     // Set while started: the tree the observers are registered with and the list they went in.
     iDeviceTree *tree_ = nullptr;
     std::optional<RegistrationList> list_;
+    // Devices the insertion observer was told of but could not list (out of memory).
     std::atomic<uint32_t> unlisted_{0};
-    bool admitsInsertions_ = false; // guarded by the inventory lock
-    zu::devices::NodeText vendorText_{zu::devices::NodeText::NoBufferYet{}}; // guarded by the inventory lock
+    // Whether a device the insertion observer is told of is to be listed (from the start of
+    // Start until Stop begins); guarded by the inventory lock.
+    bool admitsInsertions_ = false;
+    // The text the insertion observer reads vendor texts into, guarded by the inventory lock.
+    // Its buffer is made by the first read after Start and given back when Stop begins.
+    zu::devices::NodeText vendorText_{zu::devices::NodeText::NoBufferYet{}};
 };
 
 } // namespace zu::expert

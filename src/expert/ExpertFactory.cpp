@@ -2,6 +2,7 @@
 
 #include "com/ComCreate.h"
 #include "com/StatusBoundary.h"
+#include "expert/FinishedControllers.h"
 #include "expert/ZUVORNSysApiExpert.h"
 #include "runtime/RuntimeLibrary.h"
 #include "runtime/tSSVersion.h"
@@ -23,6 +24,7 @@ HRESULT createGatedExpert(IkxSysExpert **out) noexcept {
     return zu::com::statusBoundary([out] {
         if (!runtimeIsUsable() || !runtimeIsRecentEnough())
             return E_FAIL;
+        destroyFinishedController(); // a host thread that may wait
         *out = zu::com::createReferenced<ZUVORNSysApiExpert>();
         return S_OK;
     });

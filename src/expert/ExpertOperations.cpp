@@ -3,7 +3,7 @@
 #include "com/CZUComPtr.h"
 #include "com/CkxSysEnumItemNamesSTL.h"
 #include "com/EnumContainers.h"
-#include "com/RuntimeAllocator.h"
+#include "com/RuntimeOwner.h"
 #include "com/StatusBoundary.h"
 #include "devices/ItemName.h"
 #include "devices/NodeText.h"
@@ -15,12 +15,6 @@ namespace zu::expert {
 namespace {
 
 using zu::com::CZUComPtr;
-
-struct RuntimeObjectDeleter {
-    template <class T> void operator()(T *object) const noexcept { zu::com::deleteRuntimeObject(object); }
-};
-
-using OwnedNameList = std::unique_ptr<zu::com::ItemNameList, RuntimeObjectDeleter>;
 
 CZUComPtr<IkxSysPropertyBag4> newBag() {
     return CZUComPtr<IkxSysPropertyBag4>::attach(zu::propertybag::createBag());
@@ -67,13 +61,11 @@ HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::EnumItemNames(IkxSysEnumStringList
     if (out == nullptr)
         return E_POINTER;
     return zu::com::statusBoundary([&] {
-        OwnedNameList names(zu::com::newRuntimeObject<zu::com::ItemNameList>());
+        zu::com::OwnedItemNames names = zu::com::makeRuntimeObject<zu::com::ItemNameList>();
         zu::com::checkStatus(inventory_.listItemNames(*names));
         if (names->empty())
             return S_FALSE;
-        IkxSysEnumStringList *enumerator = zu::com::makeItemNameEnumerator(names.get());
-        names.release(); // the enumerator owns the list now
-        *out = enumerator;
+        *out = zu::com::makeItemNameEnumerator(std::move(names));
         return S_OK;
     });
 }

@@ -5,11 +5,11 @@
 
 namespace zu::expert {
 
-// Initialisers of the inventory, the observers, the tracking and the notifier belong before the
-// version text (member order).
+// Initialisers of the inventory, the notifier and the tracking belong before the version text
+// (member order).
 ZUVORNSysApiExpert::ZUVORNSysApiExpert() : versionText_(formVersionText(vornGetCurrentVersion())) {}
 
-// No sink call starts once the host let go; then no runtime thread may reach the observers.
+// No sink call starts once the last reference went; then no runtime thread may reach the observers.
 void ZUVORNSysApiExpert::finalRelease() noexcept {
     notifier_.close();
     tracking_.stop();

@@ -1,7 +1,7 @@
 // The expert object the host receives: identity, device tracking and change notification.
 // Its operations live in files of their own: identity in ExpertIdentity.cpp, IkxSysExpert slots
-// 7-12 in ExpertOperations.cpp, the inventory handlers with the devices code. Registration with
-// the device tree is DeviceTracking's, change notification ChangeNotifier's.
+// 7-12 in ExpertOperations.cpp. The device tree's side (observers, their handlers, registration)
+// is DeviceTracking's, change notification ChangeNotifier's.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +11,10 @@
 #include "com/CZUComObjectRoot.h"
 #include "com/InterfaceTable.h"
 #include "devices/DeviceInventory.h"
-#include "devices/DeviceObservers.h"
 #include "expert/ChangeNotifier.h"
 #include "expert/DeviceTracking.h"
 #include "kxsys/kxSysInterfaces.h"
 #include "tsq/StringBase.h"
-
-class iDeviceNode;
 
 namespace zu::expert {
 
@@ -55,19 +52,16 @@ public:
     // IkxSysExpertPlugPlay
     HRESULT STDMETHODCALLTYPE Advise(IkxSysExpertPlugPlaySink *sink) override;
 
-    // Called by the observers on the device tree's threads.
-    void onDeviceInserted(iDeviceNode *node);
-    void onDeviceRemoved(iDeviceNode *node);
-
     const zu::tsq::WideString &versionText() const { return versionText_; }
+    // The device tree's side, for tests that call the observers as the tree does.
+    DeviceTracking &tracking() noexcept { return tracking_; }
 
 private:
-    // Declaration order is construction order; destruction runs it backwards.
+    // Declaration order is construction order; destruction runs it backwards. The tracking tells
+    // the notifier of changes, so the notifier outlives it.
     zu::devices::DeviceInventory inventory_;
-    tDevObserverDeviceInserted insertionObserver_{this};
-    tDevObserverDeviceRemoved removalObserver_{this};
-    DeviceTracking tracking_{inventory_, insertionObserver_, removalObserver_};
-    ChangeNotifier notifier_{*this};
+    ChangeNotifier notifier_{*this, *this};
+    DeviceTracking tracking_{inventory_, notifier_};
     zu::tsq::WideString versionText_;
 };
 

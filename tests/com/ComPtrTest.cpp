@@ -62,4 +62,18 @@ TEST_F(ComPtrTest, ReceiveDropsAHeldReferenceAndKeepsTheDeliveredOne) {
     EXPECT_FALSE(other);
 }
 
+TEST_F(ComPtrTest, AsAsksTheObjectForAnotherInterfaceWithAReferenceOfItsOwn) {
+    const CZUComPtr<ISampleMore> more(raw());
+    {
+        const CZUComPtr<ISampleOther> other = more.as<ISampleOther>();
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->Other(), 3u);
+        EXPECT_EQ(object_->refCount(), 3u);
+    }
+    EXPECT_EQ(object_->refCount(), 2u);
+    EXPECT_FALSE(more.as<IkxSysExpert>()) << "an interface it does not answer";
+    EXPECT_EQ(object_->refCount(), 2u);
+    EXPECT_FALSE(CZUComPtr<ISampleMore>().as<ISampleOther>()) << "a null pointer answers null";
+}
+
 } // namespace

@@ -21,8 +21,8 @@ std::string narrow(const OLECHAR *text) {
     return out;
 }
 
-ItemNameList *namesOf(std::initializer_list<const char *> names) {
-    ItemNameList *list = newRuntimeObject<ItemNameList>();
+OwnedItemNames namesOf(std::initializer_list<const char *> names) {
+    OwnedItemNames list = makeRuntimeObject<ItemNameList>();
     for (const char *name : names)
         list->emplace_back(name);
     return list;
@@ -135,7 +135,7 @@ TEST_F(EnumeratorTest, SkipAndResetMoveTheCursor) {
 }
 
 TEST_F(EnumeratorTest, AnEnumeratorWithoutContainerFails) {
-    auto names = CZUComPtr<IkxSysEnumStringList>::attach(makeItemNameEnumerator(nullptr));
+    auto names = CZUComPtr<IkxSysEnumStringList>::attach(makeItemNameEnumerator(OwnedItemNames()));
     BSTR name = nullptr;
     ULONG fetched = 0;
     EXPECT_EQ(names->Next(1, &name, &fetched), E_FAIL);

@@ -51,7 +51,7 @@ TEST_F(DeviceInventoryTest, FindsTheOldestNodeWithTheIdentifier) {
     inventory.append(&b_, 0x00FF);
     inventory.append(&a_, 0x1A2B);
     inventory.append(&sameIdAsA_, 0x1A2B);
-    Brindle::CzuLock guard(inventory.lock());
+    const Brindle::CzuLock guard = inventory.lock();
     EXPECT_EQ(inventory.findDevice("00001a2b"), &a_);
     EXPECT_EQ(inventory.findDevice("ff"), &b_);
     EXPECT_EQ(inventory.findDevice("1a2c"), nullptr);
@@ -73,7 +73,7 @@ TEST_F(DeviceInventoryTest, RemovalDropsEveryEntryOfThatNodeOnly) {
     EXPECT_EQ(namesOf(inventory), (std::vector<std::u16string>{u"000000ff", u"00001a2b"}));
     EXPECT_EQ(inventory.removeAll(&a_), std::nullopt);
     {
-        Brindle::CzuLock guard(inventory.lock());
+        const Brindle::CzuLock guard = inventory.lock();
         EXPECT_EQ(inventory.findDevice("1a2b"), &sameIdAsA_);
     }
     // The newest, then the last one left: the order of the rest holds, and nothing stays behind.
@@ -113,12 +113,12 @@ TEST_F(DeviceInventoryTest, AFailedAppendListsNothing) {
                 std::vector<std::u16string> withA = before;
                 withA.push_back(u"00001a2b");
                 EXPECT_EQ(namesOf(inventory), withA);
-                Brindle::CzuLock guard(inventory.lock());
+                const Brindle::CzuLock guard = inventory.lock();
                 EXPECT_EQ(inventory.removeAll(&a_), std::optional<uint32_t>(0x1A2B));
                 break;
             }
             EXPECT_EQ(namesOf(inventory), before) << after;
-            Brindle::CzuLock guard(inventory.lock());
+            const Brindle::CzuLock guard = inventory.lock();
             EXPECT_EQ(inventory.findDevice("1a2b"), nullptr) << after;
             EXPECT_EQ(inventory.removeAll(&a_), std::nullopt) << after;
         }
@@ -136,7 +136,7 @@ TEST_F(DeviceInventoryTest, AnEmptiedInventoryHoldsNoRuntimeMemory) {
     for (FakeDeviceNode &node : nodes)
         inventory.append(&node, node.numberAttribute(0, nullptr));
     EXPECT_GT(vornSimLiveBlocks(), emptyInventoryBlocks);
-    Brindle::CzuLock guard(inventory.lock());
+    const Brindle::CzuLock guard = inventory.lock();
     for (FakeDeviceNode &node : nodes)
         EXPECT_TRUE(inventory.removeAll(&node).has_value());
     EXPECT_EQ(vornSimLiveBlocks(), emptyInventoryBlocks);
@@ -166,7 +166,7 @@ TEST_F(DeviceInventoryTest, AgreesWithAPlainListThroughGrowthAndRemoval) {
             continue;
         }
         const bool listed = std::any_of(expected.begin(), expected.end(), [&](const Listed &e) { return e.node == &node; });
-        Brindle::CzuLock guard(inventory.lock());
+        const Brindle::CzuLock guard = inventory.lock();
         EXPECT_EQ(inventory.removeAll(&node), listed ? std::optional<uint32_t>(identifier) : std::nullopt);
         expected.erase(std::remove_if(expected.begin(), expected.end(), [&](const Listed &e) { return e.node == &node; }),
                        expected.end());
@@ -178,7 +178,7 @@ TEST_F(DeviceInventoryTest, AgreesWithAPlainListThroughGrowthAndRemoval) {
     for (const Listed &e : expected)
         expectedIdentifiers.push_back(e.identifier);
     EXPECT_EQ(std::vector<uint32_t>(identifiers.begin(), identifiers.end()), expectedIdentifiers);
-    Brindle::CzuLock guard(inventory.lock());
+    const Brindle::CzuLock guard = inventory.lock();
     for (uint32_t identifier = 0; identifier < 1100; ++identifier) {
         const auto oldest = std::find_if(expected.begin(), expected.end(),
                                          [&](const Listed &e) { return e.identifier == identifier; });
@@ -191,7 +191,7 @@ TEST_F(DeviceInventoryTest, ClearEmptiesWithoutAllocatingAndLeavesItUsable) {
     const uint32_t emptyInventoryBlocks = vornSimLiveBlocks();
     for (uint32_t i = 0; i < 100; ++i)
         inventory.append(i % 2 ? &a_ : &b_, i % 2 ? 0x1A2B : 0x00FF);
-    Brindle::CzuLock guard(inventory.lock());
+    const Brindle::CzuLock guard = inventory.lock();
     vornSimFailAllocations(0, 0xFFFFFFFF);
     inventory.clear();
     vornSimFailAllocations(0, 0);

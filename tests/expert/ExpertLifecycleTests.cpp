@@ -213,9 +213,10 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return --references; }
 };
 
-// The host lets go with many changes queued and no Advise(null): the call in progress completes
-// (its calls on the expert are safe, and start no second destruction), the queued changes are
-// dropped, and no call starts once the release began.
+// The host lets go with many changes queued and no Advise(null): its release returns at once, the
+// call in progress completes with the expert whole (the worker holds it for the call, and the
+// sink's own references start no second destruction), the expert ends on the worker after it,
+// the queued changes are dropped, and no further call starts.
 TEST_F(ExpertLifecycleTest, LastReleaseWithChangesQueuedDropsThemAndLetsTheCallInProgressFinish) {
     SmartPointerSink sink;
     ASSERT_EQ(expert_->Start(), S_OK);
@@ -235,11 +236,11 @@ TEST_F(ExpertLifecycleTest, LastReleaseWithChangesQueuedDropsThemAndLetsTheCallI
     sink.release.open();
     host.join();
 
+    EXPECT_TRUE(eventually([&] { return vornSimObserverCount() == observersAtStart_; })) << "the expert ended";
+    EXPECT_TRUE(eventually([&] { return sink.references.load() == 0; }));
     EXPECT_EQ(sink.calls.load(), 1u) << "nothing queued is delivered once the host let go";
     EXPECT_EQ(sink.callsAfterRelease.load(), 0u);
     EXPECT_EQ(sink.refusedQueries.load(), 0u) << "the expert was whole during the call";
-    EXPECT_EQ(sink.references.load(), 0u);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
 }
 
 // Holds the host's only reference to the expert and drops it in its first AddItem.

@@ -1,7 +1,8 @@
 /* A host that unloads the module as soon as its last reference to the expert went. A host that
  * withdrew and stopped first unloads it as any module. When the sink held the last reference and
- * let it go in its callback, the expert was destroyed on the worker thread, which still runs
- * module code on its way out: the module then stays loaded for the rest of the process. */
+ * let it go in its callback, the expert ended on the worker thread, which still runs module code
+ * on its way out: the module then stays loaded until a host call collects that worker, and can be
+ * unloaded afterwards. */
 #define KXSYS_DEFINE_GUIDS
 #include "kxsys/zuvornsys.h"
 #include "vornSim.h"
@@ -121,6 +122,23 @@ static void sinkWithTheLastReferenceKeepsTheModule(void) {
     CHECK(atomic_load(&sink.lastReference) == NULL);
     FreeLibrary(module);
     CHECK(loadedAt(code));
+
+    /* The next expert made collects the finished worker; then the module unloads as any. */
+    module = LoadLibraryA(MODULE_NAME);
+    CHECK(module != NULL);
+    if (module == NULL)
+        return;
+    {
+        createSysApiExpertFn *create = (createSysApiExpertFn *)(void *)GetProcAddress(module, ZUVORNSYS_FACTORY_NAME);
+        IkxSysExpert *next = NULL;
+        CHECK(create != NULL && create(&next) == S_OK);
+        if (next != NULL)
+            CHECK(next->lpVtbl->Release(next) == 0);
+    }
+    vornSimReset();
+    vornSimWaitIdle();
+    FreeLibrary(module);
+    CHECK(!loadedAt(code));
 }
 
 int main(void) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FaultInjection.h"
@@ -56,11 +58,12 @@ public:
 };
 
 // Keeps every change with its enumerator, to be read once the injection is over, and counts
-// calls made after the host's last release returned.
+// calls made after the expert let it go.
 class KeepingSink final : public IkxSysExpertPlugPlaySink {
 public:
     std::atomic<bool> hostLetGo{false};
     std::atomic<uint32_t> callsAfterRelease{0};
+    std::atomic<uint32_t> callsWithABrokenExpert{0};
     std::atomic<ULONG> references{0};
 
     std::vector<std::pair<ULONG, std::u16string>> readChanges() {
@@ -77,9 +80,13 @@ public:
         changes_.clear();
     }
 
-    HRESULT STDMETHODCALLTYPE OnDeviceChange(IkxSysExpert *, ULONG kind, IkxSysEnumStringList *names) override {
+    // The expert is used in the call, as a host may: it must be whole while the call lasts.
+    HRESULT STDMETHODCALLTYPE OnDeviceChange(IkxSysExpert *expert, ULONG kind, IkxSysEnumStringList *names) override {
         if (hostLetGo.load())
             ++callsAfterRelease;
+        GUID id{};
+        if (expert->GetExpertID(&id) != S_OK)
+            ++callsWithABrokenExpert;
         std::lock_guard<std::mutex> guard(mutex_);
         changes_.emplace_back(kind, CZUComPtr<IkxSysEnumStringList>(names));
         return S_OK;
@@ -180,6 +187,10 @@ void hostLettingGo(Session &s) {
     arrive(s);
     plugPlay.reset();
     expert.reset();
+    // A call in progress keeps the expert until it returns; then the expert ends on the worker
+    // and lets the sink go.
+    for (int i = 0; i < 2000 && s.sink.references.load() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     s.sink.hostLetGo = true;
 }
 
@@ -287,7 +298,8 @@ protected:
     void checkLettingGo(Session &s, bool complete) {
         checkAnswers(s, complete);
         checkChanges(s, false); // the release may come before the worker's one call: it is dropped then
-        EXPECT_EQ(s.sink.callsAfterRelease.load(), 0u) << "no sink call after the last release returned";
+        EXPECT_EQ(s.sink.callsAfterRelease.load(), 0u) << "no sink call once the expert let the sink go";
+        EXPECT_EQ(s.sink.callsWithABrokenExpert.load(), 0u);
     }
 
     void checkChanges(Session &s, bool mustArrive) {
@@ -319,6 +331,9 @@ protected:
             allocator.fail(0, 0);
             (this->*check)(session, complete.value_or(false));
         }
+        // The expert may still be ending on its worker.
+        for (int i = 0; i < 2000 && !(LiveCounts() == before); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(LiveCounts(), before) << "nothing registered, nothing live";
         return complete;
     }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "com/CZUComPtr.h"
-#include "devices/DeviceObservers.h"
 #include "expert/ExpertFactory.h"
 #include "expert/ZUVORNSysApiExpert.h"
 #include "runtime/iDevObserver.h"
@@ -87,13 +86,11 @@ TEST(ObserverLayout, ExpertsObserversTakeTheNotificationInSlotZero) {
     ASSERT_EQ(zu::expert::createGatedExpert(expert.receive()), S_OK);
     ASSERT_EQ(expert->Start(), S_OK);
     ASSERT_EQ(itemNames(expert.get()), std::vector<std::u16string>{u"00005a17"});
-    auto *concrete = static_cast<zu::expert::ZUVORNSysApiExpert *>(expert.get());
-    tDevObserverDeviceInserted inserted(concrete);
-    tDevObserverDeviceRemoved removed(concrete);
+    zu::expert::DeviceTracking &tracking = static_cast<zu::expert::ZUVORNSysApiExpert *>(expert.get())->tracking();
 
-    callSlot<void>(static_cast<iDevObserver *>(&removed), 0, caught.node());
+    callSlot<void>(&tracking.removalObserver(), 0, caught.node());
     EXPECT_TRUE(itemNames(expert.get()).empty());
-    callSlot<void>(static_cast<iDevObserver *>(&inserted), 0, caught.node());
+    callSlot<void>(&tracking.insertionObserver(), 0, caught.node());
     EXPECT_EQ(itemNames(expert.get()), std::vector<std::u16string>{u"00005a17"});
     EXPECT_EQ(expert->Stop(), S_OK);
 }

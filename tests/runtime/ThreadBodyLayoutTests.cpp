@@ -9,6 +9,7 @@
 #include "com/CZUComPtr.h"
 #include "expert/ExpertFactory.h"
 #include "expert/ChangeNotifier.h"
+#include "expert/ZUVORNSysApiExpert.h"
 #include "runtime/iThread.h"
 #include "vornSim.h"
 
@@ -53,7 +54,7 @@ TEST(ThreadBodyLayout, NotifiersSlotsAreTheBodyAndThePlaceholder) {
     {
         zu::com::CZUComPtr<IkxSysExpert> expert;
         ASSERT_EQ(zu::expert::createGatedExpert(expert.receive()), S_OK);
-        zu::expert::ChangeNotifier notifier(*expert.get());
+        zu::expert::ChangeNotifier notifier(*expert.get(), *static_cast<zu::expert::ZUVORNSysApiExpert *>(expert.get()));
         iThread *body = &notifier;
 
         EXPECT_EQ(callSlot<void *>(body, 0, uint32_t{1}), static_cast<void *>(body));

@@ -50,13 +50,49 @@ TEST_F(SimTest, ControllerRunsTheBodyOnAnotherThreadAndDestroyWaitsForIt) {
     EXPECT_NE(body.thread, std::this_thread::get_id());
     EXPECT_EQ(body.argumentSeen.load(), 0u);
 
+    EXPECT_EQ(vornSimLiveThreadControllers(), 1u);
+
     controller->requestStop(0);
     EXPECT_FALSE(body.returned.load()) << "the request alone must not end the body";
     body.running = false;
     vornDestroyThreadController(controller, nullptr);
     EXPECT_TRUE(body.returned.load());
     EXPECT_FALSE(body.destructorCalled.load());
+    EXPECT_EQ(vornSimLiveThreadControllers(), 0u);
 }
+
+// A body that destroys its own controller, as a module that ends on its worker thread might.
+class SelfDestroyingBody : public vorn::ThreadBody {
+public:
+    SelfDestroyingBody() : vorn::ThreadBody{&table_} {}
+    std::atomic<vorn::ThreadController *> controller{nullptr};
+
+private:
+    static void *VORN_MEMBER_CALL destructorSlot(vorn::ThreadBody *self, uint32_t) { return self; }
+    static uint32_t VORN_MEMBER_CALL runSlot(vorn::ThreadBody *self, uint32_t) {
+        auto *body = static_cast<SelfDestroyingBody *>(self);
+        waitUntil([body] { return body->controller.load() != nullptr; });
+        vornDestroyThreadController(body->controller.load(), nullptr);
+        return 0;
+    }
+    static constexpr vorn::ThreadBodyTable table_ = {&SelfDestroyingBody::destructorSlot, &SelfDestroyingBody::runSlot};
+};
+
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+// The contract's destroy waits for the body, so from the body's own thread it never returns: the
+// simulated runtime makes that a fault the test that causes it cannot miss.
+TEST(SimThreadControllerDeathTest, DestroyFromTheBodysOwnThreadEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            SelfDestroyingBody body;
+            const vorn::ThreadControllerParam param = paramFor(&body);
+            body.controller = vornCreateThreadController(&param, nullptr);
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+        },
+        "destroyed from its own body's thread");
+}
+#endif
 
 TEST_F(SimTest, RefusedOrMalformedRequestsGiveNoController) {
     FlaggedBody body;

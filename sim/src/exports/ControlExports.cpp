@@ -2,6 +2,7 @@
 #include "vornSim.h"
 
 #include "Runtime.h"
+#include "threads/SimThreadController.h"
 #include "devices/DeviceFile.h"
 #include "memory/Allocator.h"
 
@@ -115,5 +116,7 @@ void vornSimRefuseObservers(int refuse) { Runtime::instance().tree().refuseObser
 void vornSimRefuseThreads(int refuse) { Runtime::instance().refuseThreads(refuse != 0); }
 
 uint32_t vornSimObserverCount(void) { return Runtime::instance().tree().observerCount(); }
+
+uint32_t vornSimLiveThreadControllers(void) { return vornsim::SimThreadController::live(); }
 
 } // extern "C"

@@ -13,7 +13,8 @@ class SimThreadController final : public vorn::ThreadController {
 public:
     // Throws std::system_error when no thread can be started.
     explicit SimThreadController(vorn::ThreadBody *body);
-    // Joins: returns after the body has returned.
+    // Joins: returns after the body has returned. From the body's own thread it is a fault that
+    // ends the process.
     ~SimThreadController();
     SimThreadController(const SimThreadController &) = delete;
     SimThreadController &operator=(const SimThreadController &) = delete;
@@ -21,6 +22,9 @@ public:
     // The body watches its own flag and decides when to end; the request is only recorded.
     void requestStop(uint32_t) override { stopRequested_.store(true); }
     bool stopRequested() const { return stopRequested_.load(); }
+
+    // Controllers created and not yet destroyed.
+    static uint32_t live();
 
 private:
     static void runBody(vorn::ThreadBody *body);

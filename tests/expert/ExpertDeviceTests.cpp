@@ -370,10 +370,10 @@ TEST_F(ExpertDeviceTest, ARemovedNodeLeavesEvenWhenTheFilterNowRejectsIt) {
     DeviceAttributes attributes{{{1, fourCC(" 232")}}, {{0, 0x42}, {19, 1}}, {{7, "Varnholt"}}, {}};
     FakeDeviceNode admitted(attributes);
     ASSERT_EQ(expert_->Start(), S_OK); // a stopped expert lists nothing it is told of
-    whiteBox().onDeviceInserted(&admitted);
+    whiteBox().tracking().insertionObserver().notify(&admitted);
     ASSERT_EQ(itemNames(), std::vector<std::u16string>{u"00000042"});
     admitted.attributes().texts[7] = "Someone else";
-    whiteBox().onDeviceRemoved(&admitted);
+    whiteBox().tracking().removalObserver().notify(&admitted);
     EXPECT_TRUE(itemNames().empty());
 }
 
@@ -384,15 +384,15 @@ TEST_F(ExpertDeviceTest, HandlersSurviveMemoryExhaustion) {
     FakeDeviceNode namedByText({{{1, fourCC(" 232")}}, {{0, 0x43}, {19, 1}}, {{7, "Varnholt"}}, {}});
     ASSERT_EQ(expert_->Start(), S_OK);
     vornSimFailAllocations(0, 0xFFFFFFFF);
-    whiteBox().onDeviceInserted(&board);
-    whiteBox().onDeviceInserted(&namedByText);
+    whiteBox().tracking().insertionObserver().notify(&board);
+    whiteBox().tracking().insertionObserver().notify(&namedByText);
     vornSimFailAllocations(0, 0);
     EXPECT_TRUE(itemNames().empty());
 
-    whiteBox().onDeviceInserted(&board);
+    whiteBox().tracking().insertionObserver().notify(&board);
     ASSERT_EQ(itemNames(), std::vector<std::u16string>{u"00000042"});
     vornSimFailAllocations(0, 0xFFFFFFFF);
-    whiteBox().onDeviceRemoved(&board);
+    whiteBox().tracking().removalObserver().notify(&board);
     vornSimFailAllocations(0, 0);
     EXPECT_TRUE(itemNames().empty());
 }

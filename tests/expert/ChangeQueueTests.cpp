@@ -1,5 +1,6 @@
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,46 @@ TEST(ChangeQueue, ClearDropsEveryRecord) {
     EXPECT_TRUE(queue.empty());
     EXPECT_FALSE(queue.mayHoldRecords());
     EXPECT_TRUE(queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000003")})) << "was empty";
+}
+
+std::vector<std::string> takenNames(ChangeQueue &queue) {
+    ChangeQueue::Records taken;
+    queue.takeAll(taken);
+    std::vector<std::string> names;
+    for (const ChangeRecord &record : taken)
+        names.push_back(narrow(record.name));
+    return names;
+}
+
+// Records pushed while held are kept from the worker; ending the hold keeps or drops exactly them,
+// never the records from before it.
+TEST(ChangeQueue, AHoldKeepsBackItsOwnRecordsUntilPublishedOrDropped) {
+    for (const bool publish : {true, false}) {
+        ChangeQueue queue;
+        queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000001")});
+        queue.hold();
+        queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000002")});
+        queue.push({kxSysDeviceRemoved, zu::tsq::WideString("00000003")});
+        EXPECT_FALSE(queue.mayHoldRecords());
+        EXPECT_TRUE(takenNames(queue).empty()) << "nothing leaves while held";
+
+        EXPECT_TRUE(publish ? queue.publishHeld() : queue.dropHeld()) << "records are waiting";
+        EXPECT_TRUE(queue.mayHoldRecords());
+        EXPECT_EQ(takenNames(queue), publish ? (std::vector<std::string>{"00000001", "00000002", "00000003"})
+                                             : (std::vector<std::string>{"00000001"}));
+        EXPECT_TRUE(queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000004")})) << "no longer held";
+        EXPECT_EQ(takenNames(queue), std::vector<std::string>{"00000004"});
+    }
+}
+
+TEST(ChangeQueue, AClearDuringAHoldLeavesItOnlyTheRecordsAfterIt) {
+    ChangeQueue queue;
+    queue.hold();
+    queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000001")});
+    queue.clear(); // the sink was withdrawn meanwhile
+    queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000002")});
+    EXPECT_FALSE(queue.dropHeld());
+    EXPECT_TRUE(queue.empty());
 }
 
 TEST(ChangeQueue, SignalWakesAWaiterOnce) {

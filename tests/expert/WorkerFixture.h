@@ -27,6 +27,13 @@ inline std::u16string itemName(uint32_t identifier) {
     return std::u16string(text, text + 8);
 }
 
+// Waits (bounded, only so that a fault cannot hang the run) until the condition holds.
+template <class Condition> bool eventually(Condition condition) {
+    for (int i = 0; i < 2000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
+
 class WorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {

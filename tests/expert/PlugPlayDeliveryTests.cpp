@@ -185,5 +185,54 @@ TEST_F(WorkerTest, AnEnumeratorTheSinkKeepsNamesItsOwnDeviceAfterLaterChanges) {
     EXPECT_EQ(keeping.refCount(), 0u);
 }
 
+// A Start that fails part-way, with a sink advised, tells the sink nothing: the devices announced
+// before the failure are dropped with the rest of its work, and a Start that succeeds tells of
+// each present device once. Swept over the runtime allocations a Start makes.
+TEST_F(WorkerTest, AFailedStartTellsTheSinkNothing) {
+    const uint32_t observersStopped = vornSimObserverCount() - 2;
+    ASSERT_EQ(expert_->Stop(), S_OK);
+    const std::vector<uint32_t> present = {0x70, 0x71, 0x72};
+    Changes expected;
+    for (const uint32_t identifier : present) {
+        insert(identifier); // not listed: the expert is stopped
+        expected.emplace_back(kxSysDeviceInserted, itemName(identifier));
+    }
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+
+    uint32_t failures = 0;
+    for (uint32_t point = 0;; ++point) {
+        ASSERT_LT(point, 200u) << "Start never got through";
+        vornSimFailAllocations(point, 1);
+        const HRESULT started = expert_->Start();
+        if (started == S_OK)
+            break;
+        vornSimFailAllocations(0, 0);
+        ++failures;
+        EXPECT_EQ(started, E_OUTOFMEMORY) << "allocation " << point;
+        zu::com::CZUComPtr<IkxSysEnumStringList> names;
+        EXPECT_EQ(expert_->EnumItemNames(names.receive()), S_FALSE) << "nothing listed after allocation " << point;
+        EXPECT_EQ(vornSimObserverCount(), observersStopped) << "nothing registered after allocation " << point;
+    }
+    vornSimFailAllocations(0, 0);
+    EXPECT_GT(failures, 0u) << "some allocation of Start was failed";
+
+    // The failure still armed when that Start got through may have cost the worker a change; the
+    // Start after it runs without one.
+    ASSERT_EQ(expert_->Stop(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // anything told late would be here
+    const Changes toldBefore = kindsAndNames(sink_.changes());
+    ASSERT_LE(toldBefore.size(), present.size()) << "nothing of the failed Starts was told";
+    for (size_t i = 0, j = 0; i < toldBefore.size(); ++i, ++j) {
+        while (j < expected.size() && expected[j] != toldBefore[i])
+            ++j;
+        EXPECT_LT(j, expected.size()) << "told in order, each once: " << i;
+    }
+    ASSERT_EQ(expert_->Start(), S_OK);
+    ASSERT_TRUE(sink_.waitForChanges(toldBefore.size() + present.size()));
+    ASSERT_EQ(plugPlay_->Advise(nullptr), S_OK);
+    const Changes told = kindsAndNames(sink_.changes());
+    EXPECT_EQ(Changes(told.begin() + long(toldBefore.size()), told.end()), expected);
+}
+
 } // namespace
 } // namespace worker_test

@@ -116,5 +116,33 @@ TEST_F(WorkerTest, SinkReplacedFromInsideTheCallbackTakesOverTheNextChange) {
     EXPECT_EQ(otherSink_.changes()[0].name, u"00000081");
 }
 
+// A batch of changes is queued while the worker is in the first call; a host thread advises a
+// new sink meanwhile. Once that Advise returned the old sink gets no further call: the worker
+// reads the state before every call, not once per batch.
+TEST_F(WorkerTest, ANewSinkAdvisedMidBatchTakesTheRestOfIt) {
+    Gate release;
+    sink_.onChange = [&release, firstCall = true](IkxSysExpert *, const Change &) mutable {
+        if (std::exchange(firstCall, false))
+            release.waitOpen();
+    };
+    ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
+    insert(0x90);
+    ASSERT_TRUE(sink_.waitForChanges(1));
+    insert(0x91);
+    insert(0x92);
+    insert(0x93);
+
+    ASSERT_EQ(plugPlay_->Advise(&otherSink_), S_OK);
+    release.open();
+    ASSERT_TRUE(otherSink_.waitForChanges(3));
+    ASSERT_EQ(plugPlay_->Advise(nullptr), S_OK);
+
+    EXPECT_EQ(sink_.changes().size(), 1u) << "the replaced sink got only the call in progress";
+    std::vector<std::u16string> names;
+    for (const Change &change : otherSink_.changes())
+        names.push_back(change.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"00000091", u"00000092", u"00000093"}));
+}
+
 } // namespace
 } // namespace worker_test

@@ -1,13 +1,13 @@
-#include "devices/DeviceObservers.h"
+#include "expert/DeviceObservers.h"
 
-#include "expert/ZUVORNSysApiExpert.h"
+#include "expert/DeviceTracking.h"
 
 void tDevObserverDeviceInserted::notify(iDeviceNode *node) noexcept {
     if (node != nullptr)
-        expert_->onDeviceInserted(node);
+        tracking_.onDeviceInserted(node);
 }
 
 void tDevObserverDeviceRemoved::notify(iDeviceNode *node) noexcept {
     if (node != nullptr)
-        expert_->onDeviceRemoved(node);
+        tracking_.onDeviceRemoved(node);
 }

@@ -1,22 +1,25 @@
-// The expert's handlers for the device tree's insertion and removal notifications. They run on
-// the runtime's threads: nothing may escape them. Lock order: inventory, then change queue.
+// What the tracking does with the device tree's insertion and removal notifications. They run on
+// the runtime's threads: nothing may escape them.
 #include <exception>
 #include <optional>
 
 #include "brindle/CzuLock.h"
+#include "devices/DeviceInventory.h"
 #include "devices/NodeAttributes.h"
 #include "devices/ReportingRule.h"
-#include "expert/ZUVORNSysApiExpert.h"
+#include "expert/ChangeNotifier.h"
+#include "expert/DeviceTracking.h"
+#include "kxsys/kxSysTypes.h"
 
 namespace zu::expert {
 
-void ZUVORNSysApiExpert::onDeviceInserted(iDeviceNode *node) {
+void DeviceTracking::onDeviceInserted(iDeviceNode *node) noexcept {
     try {
-        // Decided under the lock, since the tracking's one vendor text serves every insertion.
-        Brindle::CzuLock guard(inventory_.lock());
-        if (!tracking_.admitsInsertions())
+        // Decided under the lock, since the one vendor text serves every insertion.
+        const Brindle::CzuLock guard = inventory_.lock();
+        if (!admitsInsertions_)
             return; // Stop has begun: the observers are on their way out
-        if (!zu::devices::isReportable(*node, tracking_.vendorText()))
+        if (!zu::devices::isReportable(*node, vendorText_))
             return;
         const uint32_t identifier = zu::devices::valueOf(*node, zu::devices::value::kIdentifier);
         inventory_.append(node, identifier);
@@ -24,15 +27,15 @@ void ZUVORNSysApiExpert::onDeviceInserted(iDeviceNode *node) {
     } catch (...) {
         // Out of memory (the node is not listed, or its vendor text could not be read whole) or a
         // failed lock: the notification is dropped, and a Start under way fails for it.
-        tracking_.noteUnlisted();
+        unlisted_.fetch_add(1);
     }
 }
 
 // By identity, whatever the filter says now: the runtime frees the node after this returns, so a
 // node left listed would be read after it is gone. A dropped record still wakes the worker.
-void ZUVORNSysApiExpert::onDeviceRemoved(iDeviceNode *node) {
+void DeviceTracking::onDeviceRemoved(iDeviceNode *node) noexcept {
     try {
-        Brindle::CzuLock guard(inventory_.lock());
+        const Brindle::CzuLock guard = inventory_.lock();
         if (const std::optional<uint32_t> identifier = inventory_.removeAll(node))
             notifier_.noteChange(kxSysDeviceRemoved, *identifier, true);
     } catch (...) {

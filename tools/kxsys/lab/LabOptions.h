@@ -1,0 +1,53 @@
+// The command lines of `kxsys publish` (one station) and `kxsys lab` (the whole lab).
+#pragma once
+
+#include "filter/WhereCondition.h"
+#include "lab/BrokerUrl.h"
+
+#include <string>
+#include <vector>
+
+namespace kxsys::lab {
+
+// How to reach the broker, for both commands.
+struct BrokerAccess {
+    BrokerUrl url;
+    std::string username;     // --username; empty: anonymous
+    std::string passwordFile; // --password-file: the password is the file's first line
+    std::string caFile;       // --tls-ca; empty: the system's certificates
+    std::string certFile;     // --tls-cert, with --tls-key: the client's own certificate
+    std::string keyFile;
+    int keepaliveSeconds = 30; // --keepalive
+};
+
+struct PublishOptions {
+    bool help = false;
+    BrokerAccess broker;
+    std::string station; // --station; default: the host name
+    std::string root;    // --root
+    std::vector<WhereCondition> where;
+    std::string devicesPath;
+    std::string modulePath;
+};
+
+struct LabOptions {
+    bool help = false;
+    BrokerAccess broker;
+    std::string root;
+    std::string station; // --station: this station alone
+    std::vector<WhereCondition> where;  // on the devices
+    std::vector<std::string> stations;  // --where station=NAME
+    std::vector<std::string> states;    // --where state=online|offline|unknown
+    bool json = false;
+    bool csv = false;
+    bool watch = false;
+};
+
+// Both throw UsageError naming the fault. arguments follow the command's name.
+PublishOptions parsePublishOptions(const std::vector<std::string> &arguments);
+LabOptions parseLabOptions(const std::vector<std::string> &arguments);
+
+std::string publishHelp();
+std::string labHelp();
+
+} // namespace kxsys::lab

@@ -40,30 +40,38 @@ enum kxSysChangeKind {
     kxSysDeviceRemoved = 2
 };
 
-/* Property tags of a device's bag; the numbers are fixed by the host framework. */
+/* Property tags of a device's bag; the numbers are fixed by the host framework. The list below
+ * is the one table of them: each line gives the tag's name, its number and the value type the
+ * expert gives it, and the enum is made from it. A tool that names tags expands the same list
+ * (KXSYS_PROPERTY_TAGS(MY_MACRO)) rather than keeping a copy. */
+#define KXSYS_PROPERTY_TAGS(TAG)                      \
+    TAG(kTagFixed1001, 0x1001000, kxSysTypeBool)      \
+    TAG(kTagBusClass, 0x1002000, kxSysTypeULong)      \
+    TAG(kTagVendorId, 0x1003000, kxSysTypeULong)      \
+    TAG(kTagVendorName, 0x1004000, kxSysTypeString)   \
+    TAG(kTagProductId, 0x1005000, kxSysTypeULong)     \
+    TAG(kTagProductName, 0x1006000, kxSysTypeString)  \
+    TAG(kTagSerialNumber, 0x1007000, kxSysTypeString) \
+    TAG(kTagMakerProduct, 0x1008000, kxSysTypeBool)   \
+    TAG(kTagSimulated, 0x1009000, kxSysTypeBool)      \
+    TAG(kTagLocationText, 0x100A000, kxSysTypeString) \
+    TAG(kTagLocationNumber, 0x100B000, kxSysTypeLong) \
+    TAG(kTagPciLocationA, 0x1018000, kxSysTypeULong)  \
+    TAG(kTagPciLocationB, 0x1019000, kxSysTypeULong)  \
+    TAG(kTagPciLocationC, 0x101A000, kxSysTypeULong)  \
+    TAG(kTagUsbLocation, 0x101B000, kxSysTypeULong)   \
+    TAG(kTagFixed101C, 0x101C000, kxSysTypeLong)      \
+    TAG(kTagItemName, 0x101D000, kxSysTypeString)     \
+    TAG(kTagNodeName, 0x101F000, kxSysTypeString)     \
+    TAG(kTagNodeGuid, 0x1022000, kxSysTypeGuid)       \
+    TAG(kTagFixed1024, 0x1024000, kxSysTypeLong)      \
+    TAG(kTagFixed102A, 0x102A000, kxSysTypeLong)
+
+#define KXSYS_TAG_ENUMERATOR(name, number, type) name = number,
 enum kxSysPropertyTag {
-    kTagFixed1001 = 0x1001000,      /* bool */
-    kTagBusClass = 0x1002000,       /* unsigned long */
-    kTagVendorId = 0x1003000,       /* unsigned long */
-    kTagVendorName = 0x1004000,     /* text */
-    kTagProductId = 0x1005000,      /* unsigned long */
-    kTagProductName = 0x1006000,    /* text */
-    kTagSerialNumber = 0x1007000,   /* text */
-    kTagMakerProduct = 0x1008000,   /* bool */
-    kTagSimulated = 0x1009000,      /* bool */
-    kTagLocationText = 0x100A000,   /* text */
-    kTagLocationNumber = 0x100B000, /* long */
-    kTagPciLocationA = 0x1018000,   /* unsigned long */
-    kTagPciLocationB = 0x1019000,   /* unsigned long */
-    kTagPciLocationC = 0x101A000,   /* unsigned long */
-    kTagUsbLocation = 0x101B000,    /* unsigned long */
-    kTagFixed101C = 0x101C000,      /* long */
-    kTagItemName = 0x101D000,       /* text */
-    kTagNodeName = 0x101F000,       /* text */
-    kTagNodeGuid = 0x1022000,       /* identifier */
-    kTagFixed1024 = 0x1024000,      /* long */
-    kTagFixed102A = 0x102A000       /* long */
+    KXSYS_PROPERTY_TAGS(KXSYS_TAG_ENUMERATOR)
 };
+#undef KXSYS_TAG_ENUMERATOR
 
 /* Local calendar time; all six fields -1 means no time. */
 typedef struct DateTimeFields {

@@ -18,7 +18,7 @@ constexpr GUID kNodeGuid = {0x3F1E2D4C, 0x5B6A, 0x4978, {0x86, 0x95, 0xA4, 0xB3,
 
 // One value of each type the bag knows, plus a tag the host headers do not name.
 ComPtr<FakeBag> bagOfEveryType() {
-    ComPtr<FakeBag> bag = ComPtr<FakeBag>::adopt(new FakeBag);
+    ComPtr<FakeBag> bag = ComPtr<FakeBag>::attach(new FakeBag);
     bag->set(kTagFixed1001, kxSysTypeBool, true);
     bag->set(kTagFixed102A, kxSysTypeLong, int32_t(-2147483548)); // 0x80000064
     bag->set(kTagVendorId, kxSysTypeULong, uint32_t(0x1D7A));
@@ -67,7 +67,7 @@ TEST(BagReport, RefusedValuesStayVisibleAsNull) {
 }
 
 TEST(BagReport, ItemNameFallsBackWhenTheBagHasNone) {
-    ComPtr<FakeBag> bag = ComPtr<FakeBag>::adopt(new FakeBag);
+    ComPtr<FakeBag> bag = ComPtr<FakeBag>::attach(new FakeBag);
     EXPECT_EQ(readBag(bag.get(), "0000beef").item, "0000beef");
     EXPECT_TRUE(readBag(bag.get(), "0000beef").properties.empty());
     bag->set(kTagItemName, kxSysTypeString, std::string("00001a2b"));
@@ -75,7 +75,7 @@ TEST(BagReport, ItemNameFallsBackWhenTheBagHasNone) {
 }
 
 TEST(BagReport, TableAlignsNameTypeAndValueColumns) {
-    ComPtr<FakeBag> bag = ComPtr<FakeBag>::adopt(new FakeBag);
+    ComPtr<FakeBag> bag = ComPtr<FakeBag>::attach(new FakeBag);
     bag->set(kTagBusClass, kxSysTypeULong, uint32_t(1));
     bag->set(kTagVendorName, kxSysTypeString, std::string("Varnholt"));
     bag->set(kTagItemName, kxSysTypeString, std::string("00001a2b"));

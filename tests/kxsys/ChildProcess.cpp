@@ -27,11 +27,13 @@ int processId() {
 }
 
 std::string commandLine(const std::string &program, const std::vector<std::string> &arguments,
-                        const std::string &errPath) {
+                        const std::string &errPath, const std::string &shellTail) {
     std::string command = quoted(program);
     for (const std::string &argument : arguments)
         command += " " + quoted(argument);
     command += " 2>" + quoted(errPath);
+    if (!shellTail.empty())
+        command += " " + shellTail;
 #ifdef _WIN32
     // cmd.exe strips the first and last quote of its command line when it starts with one.
     command = "\"" + command + "\"";
@@ -90,10 +92,11 @@ std::string quoted(const std::string &argument) {
 #endif
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string> &arguments, const std::string &program)
+ChildProcess::ChildProcess(const std::vector<std::string> &arguments, const std::string &program,
+                           const std::string &shellTail)
     : errPath_(scratchPath("stderr.txt")) {
     std::fflush(nullptr);
-    pipe_ = popen(commandLine(program, arguments, errPath_).c_str(), "r");
+    pipe_ = popen(commandLine(program, arguments, errPath_, shellTail).c_str(), "r");
 }
 
 ChildProcess::~ChildProcess() {

@@ -23,8 +23,11 @@ struct ChildResult {
 
 class ChildProcess {
 public:
-    // program: another copy of kxsys to run instead of the one beside the test.
-    explicit ChildProcess(const std::vector<std::string> &arguments, const std::string &program = kxsysPath());
+    // program: another copy of kxsys to run instead of the one beside the test. shellTail is
+    // added to the command line as it is: a redirection of standard output ("> /dev/full") or a
+    // pipe into another program.
+    explicit ChildProcess(const std::vector<std::string> &arguments, const std::string &program = kxsysPath(),
+                          const std::string &shellTail = {});
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
     ~ChildProcess();

@@ -1,6 +1,7 @@
 #include "KxsysError.h"
 #include "cli/CommandLine.h"
 #include "cli/HelpText.h"
+#include "commands/CommandTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,41 +10,51 @@ namespace {
 
 struct GoodLine {
     std::vector<std::string> arguments;
-    Command command;
+    std::string command; // empty: none named
     bool json;
     bool help;
-    std::optional<double> forSeconds;
+    std::optional<std::string> forSeconds;
     std::string modulePath;
     std::string devicesPath;
-    std::string itemName;
+    std::optional<std::string> itemName;
 };
+
+std::string nameOf(const Invocation &invocation) {
+    return invocation.command == nullptr ? std::string() : std::string(invocation.command->name);
+}
+
+// The whole reading of a command line, as a run does it before anything is loaded.
+void prepareLine(const std::vector<std::string> &arguments) { prepareCommand(parseCommandLine(arguments)); }
 
 TEST(CommandLine, AcceptsEachCommandWithOptionsOnEitherSide) {
     const GoodLine lines[] = {
-        {{"info"}, Command::Info, false, false, {}, "", "", ""},
-        {{"--json", "list"}, Command::List, true, false, {}, "", "", ""},
-        {{"report", "--module", "/m/lib.so", "--devices=lab.json"}, Command::Report, false, false, {}, "/m/lib.so",
-         "lab.json", ""},
-        {{"--devices", "a b.json", "get", "00001a2b", "--json"}, Command::Get, true, false, {}, "", "a b.json",
+        {{"info"}, "info", false, false, {}, "", "", {}},
+        {{"--json", "list"}, "list", true, false, {}, "", "", {}},
+        {{"report", "--module", "/m/lib.so", "--devices=lab.json"}, "report", false, false, {}, "/m/lib.so",
+         "lab.json", {}},
+        {{"--devices", "a b.json", "get", "00001a2b", "--json"}, "get", true, false, {}, "", "a b.json",
          "00001a2b"},
-        {{"watch", "--for", "2.5"}, Command::Watch, false, false, 2.5, "", "", ""},
-        {{"watch", "--for=7", "--json"}, Command::Watch, true, false, 7.0, "", "", ""},
+        {{"watch", "--for", "2.5"}, "watch", false, false, "2.5", "", "", {}},
+        {{"watch", "--for=7", "--json"}, "watch", true, false, "7", "", "", {}},
         // Help needs no complete command line: the page is what the person is after.
-        {{"--help"}, Command::None, false, true, {}, "", "", ""},
-        {{"get", "--help"}, Command::Get, false, true, {}, "", "", ""},
-        {{"help", "watch"}, Command::Watch, false, true, {}, "", "", ""},
-        {{"-h", "report"}, Command::Report, false, true, {}, "", "", ""},
+        {{"--help"}, "", false, true, {}, "", "", {}},
+        {{"get", "--help"}, "get", false, true, {}, "", "", {}},
+        {{"help", "watch"}, "watch", false, true, {}, "", "", {}},
+        {{"-h", "report"}, "report", false, true, {}, "", "", {}},
     };
     for (const GoodLine &line : lines) {
         SCOPED_TRACE(::testing::PrintToString(line.arguments));
-        const Options options = parseCommandLine(line.arguments);
-        EXPECT_EQ(options.command, line.command);
-        EXPECT_EQ(options.json, line.json);
-        EXPECT_EQ(options.help, line.help);
-        EXPECT_EQ(options.forSeconds, line.forSeconds);
-        EXPECT_EQ(options.modulePath, line.modulePath);
-        EXPECT_EQ(options.devicesPath, line.devicesPath);
-        EXPECT_EQ(options.itemName, line.itemName);
+        const Invocation invocation = parseCommandLine(line.arguments);
+        EXPECT_EQ(nameOf(invocation), line.command);
+        EXPECT_EQ(invocation.json, line.json);
+        EXPECT_EQ(invocation.help, line.help);
+        EXPECT_EQ(invocation.value("--for"), line.forSeconds);
+        EXPECT_EQ(invocation.modulePath, line.modulePath);
+        EXPECT_EQ(invocation.devicesPath, line.devicesPath);
+        EXPECT_EQ(invocation.argument, line.itemName);
+        if (!invocation.help) {
+            EXPECT_NO_THROW(prepareCommand(invocation));
+        }
     }
 }
 
@@ -69,9 +80,9 @@ TEST(CommandLine, RefusesMistakesWithAMessageNamingThem) {
         {{"watch", "--for", "3s"}, "positive number"},
         {{"watch", "--for", "nan"}, "positive number"},
         {{"watch", "--for"}, "option --for needs a value"},
-        {{"report", "--csv"}, "--csv belongs to the inventory command"},
+        {{"report", "--csv"}, "--csv belongs to the inventory and lab commands"},
         {{"inventory", "--csv", "--json"}, "choose one of --json and --csv"},
-        {{"get", "1a2b", "--where", "bus=pci"}, "--where belongs to the list, report, inventory and watch commands"},
+        {{"get", "1a2b", "--where", "bus=pci"}, "--where belongs to the list, report, inventory, watch, publish and lab commands"},
         {{"list", "--where"}, "option --where needs a value"},
         {{"list", "--where", "bus=pci", "--where=kTagBogus=1"}, "--where: unknown name 'kTagBogus'"},
         {{"inventory", "--where", "kTagBusClass=pci"}, "--where kTagBusClass: 'pci' is not an unsigned"},
@@ -79,7 +90,7 @@ TEST(CommandLine, RefusesMistakesWithAMessageNamingThem) {
     for (const BadLine &line : lines) {
         SCOPED_TRACE(::testing::PrintToString(line.arguments));
         try {
-            parseCommandLine(line.arguments);
+            prepareLine(line.arguments);
             ADD_FAILURE() << "accepted";
         } catch (const UsageError &error) {
             EXPECT_NE(std::string(error.what()).find(line.message), std::string::npos) << error.what();
@@ -88,31 +99,34 @@ TEST(CommandLine, RefusesMistakesWithAMessageNamingThem) {
 }
 
 TEST(CommandLine, InventoryTakesCsvAndTheListingsTakeRepeatedConditions) {
-    const Options csv = parseCommandLine({"inventory", "--csv"});
-    EXPECT_EQ(csv.command, Command::Inventory);
-    EXPECT_TRUE(csv.csv);
+    const Invocation csv = parseCommandLine({"inventory", "--csv"});
+    EXPECT_EQ(nameOf(csv), "inventory");
+    EXPECT_TRUE(csv.has("--csv"));
+    EXPECT_NO_THROW(prepareCommand(csv));
     for (const char *command : {"list", "report", "inventory", "watch"}) {
-        const Options options = parseCommandLine({command, "--where", "bus=pci", "--where=vendor=Varnholt"});
-        ASSERT_EQ(options.where.size(), 2u) << command;
-        EXPECT_EQ(options.where[0].text, "bus=pci");
-        EXPECT_EQ(options.where[1].text, "vendor=Varnholt");
+        const Invocation invocation = parseCommandLine({command, "--where", "bus=pci", "--where=vendor=Varnholt"});
+        EXPECT_EQ(invocation.values("--where"), (std::vector<std::string>{"bus=pci", "vendor=Varnholt"})) << command;
+        EXPECT_NO_THROW(prepareCommand(invocation)) << command;
     }
 }
 
 TEST(CommandLine, EveryCommandHasItsOwnHelpPage) {
-    const std::string overview = helpText(Command::None);
-    for (Command command :
-         {Command::Info, Command::List, Command::Report, Command::Inventory, Command::Get, Command::Watch}) {
-        const std::string name(commandName(command));
-        EXPECT_NE(overview.find("  " + name), std::string::npos) << name;
+    const std::string overview = helpText(nullptr);
+    const std::vector<std::string> expected = {"info", "list", "report", "inventory", "get", "watch", "publish", "lab"};
+    std::vector<std::string> names;
+    for (const Command *command : allCommands()) {
+        const std::string name(command->name);
+        names.push_back(name);
+        EXPECT_NE(overview.find("\n  " + name + " "), std::string::npos) << name;
         const std::string page = helpText(command);
         EXPECT_EQ(page.rfind("Usage: kxsys " + name, 0), 0u) << page;
         EXPECT_NE(page.find("--devices FILE"), std::string::npos);
     }
-    EXPECT_NE(helpText(Command::Watch).find("--for SECONDS"), std::string::npos);
-    EXPECT_NE(helpText(Command::Inventory).find("--csv"), std::string::npos);
-    for (Command command : {Command::List, Command::Report, Command::Inventory, Command::Watch})
-        EXPECT_NE(helpText(command).find("--where NAME=VALUE"), std::string::npos) << commandName(command);
+    EXPECT_EQ(names, expected);
+    EXPECT_NE(helpText(commandNamed("watch")).find("--for SECONDS"), std::string::npos);
+    EXPECT_NE(helpText(commandNamed("inventory")).find("--csv"), std::string::npos);
+    for (const char *name : {"list", "report", "inventory", "watch"})
+        EXPECT_NE(helpText(commandNamed(name)).find("--where NAME=VALUE"), std::string::npos) << name;
 }
 
 } // namespace

@@ -7,10 +7,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace kxsys::testing {
 namespace {
@@ -176,12 +185,21 @@ TEST_F(KxsysEndToEnd, WhereNarrowsListReportAndInventory) {
     EXPECT_EQ(lines(run({"list", "--where", "bus=pci"}).out), (std::vector<std::string>{"00001a2b", "00003200"}));
     EXPECT_EQ(lines(run({"list", "--where", "bus=pci", "--where", "kTagNodeName=Dev1"}).out),
               (std::vector<std::string>{"00001a2b"}));
-    EXPECT_EQ(parsed(run({"report", "--json", "--where", "vendor=0xFFFF"})).at("devices"), Json::array());
     EXPECT_EQ(itemsOf(parsed(run({"inventory", "--json", "--where", "kTagFixed1001=true"}))),
               (std::vector<std::string>{"00001a2b", "01f4e001", "00003200"}));
-    const ChildResult none = run({"report", "--where", "serial=nothing-like-it"});
-    EXPECT_EQ(none.exitStatus, 0);
-    EXPECT_EQ(none.out, "No reported device meets the --where conditions.\n");
+    // No device left: exit 1 and nothing on standard output, whatever the form.
+    for (const std::vector<std::string> &command : std::vector<std::vector<std::string>>{
+             {"list"}, {"list", "--json"}, {"report"}, {"report", "--json"}, {"inventory"}, {"inventory", "--csv"},
+             {"inventory", "--json"}}) {
+        std::vector<std::string> arguments = command;
+        arguments.insert(arguments.end(), {"--where", "serial=nothing-like-it"});
+        const ChildResult none = run(arguments);
+        EXPECT_EQ(none.exitStatus, 1) << ::testing::PrintToString(command);
+        EXPECT_EQ(none.out, "");
+        EXPECT_EQ(none.err, "kxsys: no device meets the --where conditions\n");
+    }
+    EXPECT_EQ(lines(run({"list", "--where", "vendor~=VARN*", "--where", "bus=USB"}).out),
+              (std::vector<std::string>{"01f4e001"}));
 }
 
 TEST_F(KxsysEndToEnd, WhereRefusesAnUnknownNameOrAValueThatDoesNotParse) {
@@ -237,7 +255,9 @@ TEST_F(KxsysEndToEnd, WatchSeesAnArrivalAndARemovalMadeByEditingTheDeviceFile) {
     writeFile(devices_, deviceFile({kMakerBoard, kLateArrival}));
     const Json removal = nextEvent(watch, [](const Json &e) { return isEvent(e, "removal", "01f4e001"); });
     ASSERT_FALSE(removal.is_null()) << "no removal seen";
-    EXPECT_FALSE(removal.contains("properties"));
+    // Kept from the listing at the start: the expert answers nothing for a device that left.
+    EXPECT_EQ(removal.at("properties").at("kTagSerialNumber"), "0123456789ABCDEF");
+    EXPECT_EQ(removal.at("properties").at("kTagBusClass"), 2);
     EXPECT_NE(removal.value("time", "").find('T'), std::string::npos);
 
     EXPECT_FALSE(nextEvent(watch, [](const Json &e) { return e.value("event", "") == "stopped"; }).is_null());
@@ -261,6 +281,17 @@ TEST_F(KxsysEndToEnd, WatchWithWhereShowsOnlyTheMatchingChanges) {
     });
     EXPECT_EQ(watch.finish().exitStatus, 0);
     EXPECT_EQ(seen, (std::set<std::pair<std::string, std::string>>{{"removal", "01f4e001"}, {"arrival", "01f4e002"}}));
+}
+
+TEST_F(KxsysEndToEnd, WatchInitialReportsThePresentDevicesAsArrivalsFirst) {
+    ChildProcess watch({"watch", "--json", "--initial", "--for", "1", "--where", "bus=pci", "--devices", devices_});
+    std::vector<std::string> events;
+    nextEvent(watch, [&events](const Json &e) {
+        events.push_back(e.value("event", "") + " " + e.value("item", ""));
+        return e.value("event", "") == "stopped";
+    });
+    EXPECT_EQ(watch.finish().exitStatus, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"watching ", "arrival 00001a2b", "arrival 00003200", "stopped "}));
 }
 
 TEST_F(KxsysEndToEnd, WatchEndsByItselfAfterForSeconds) {
@@ -297,19 +328,25 @@ TEST(KxsysBundledLab, InventoryGivesItsTenDevicesAsTableCsvAndJson) {
     ASSERT_EQ(records.size(), 11u) << csv.out;
     ASSERT_EQ(rows.size(), 10u);
     ASSERT_EQ(tableLines.size(), 11u) << table.out;
-    EXPECT_EQ(records[0], (CsvRecord{"item", "bus", "vendor", "product", "serial", "location"}));
+    EXPECT_EQ(records[0], (CsvRecord{"item", "bus", "vendor", "product", "serial", "location", "vendor_id",
+                                     "vendor_name", "product_id", "product_name"}));
     EXPECT_EQ(tableLines[0].rfind("item      bus      vendor", 0), 0u) << tableLines[0];
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(records[i + 1].size(), 6u);
+        ASSERT_EQ(records[i + 1].size(), 10u);
         for (size_t c = 0; c < 6; ++c)
             EXPECT_EQ(rows[i].at(records[0][c]), records[i + 1][c]);
         EXPECT_EQ(tableLines[i + 1].rfind(records[i + 1][0] + "  ", 0), 0u) << tableLines[i + 1];
     }
     EXPECT_EQ(rows[0], Json::parse(R"json({"item": "00001a2b", "bus": "pci", "vendor": "Varnholt (0x1D7A)",
-        "product": "PCI-7155 Multifunction I/O (0x7155)", "serial": "01A2B3C4", "location": "3/0/0"})json"));
+        "product": "PCI-7155 Multifunction I/O (0x7155)", "serial": "01A2B3C4", "location": "3/0/0",
+        "vendor_id": 7546, "vendor_name": "Varnholt", "product_id": 29013,
+        "product_name": "PCI-7155 Multifunction I/O"})json"));
     EXPECT_EQ(rows[4], Json::parse(R"json({"item": "01f4e001", "bus": "usb", "vendor": "Varnholt (0x2E4C)",
-        "product": "USB-7272 Data Logger (0x7272)", "serial": "01F2A3B4C5D6E7F8", "location": "0x00140000"})json"));
+        "product": "USB-7272 Data Logger (0x7272)", "serial": "01F2A3B4C5D6E7F8", "location": "0x00140000",
+        "vendor_id": 11852, "vendor_name": "Varnholt", "product_id": 29298,
+        "product_name": "USB-7272 Data Logger"})json"));
+    EXPECT_EQ(records[1][6], "0x1D7A");
     EXPECT_EQ(rows[5].at("location"), "chassis 1");
     EXPECT_EQ(rows[3].at("vendor"), "0x1D7A") << "a vendor without a known name shows its number";
 }
@@ -318,6 +355,7 @@ struct ErrorCase {
     std::vector<std::string> arguments;
     int exitStatus;
     const char *firstLine; // start of the one line on standard error
+    const char *hint;      // the help a usage error points at
 };
 
 TEST(KxsysErrors, EachMistakeGetsItsLineAndExitStatus) {
@@ -328,14 +366,16 @@ TEST(KxsysErrors, EachMistakeGetsItsLineAndExitStatus) {
     const std::string absentFile = scratchPath("absent.json");
     const std::string absentModule = scratchPath("absent-module");
     const ErrorCase cases[] = {
-        {{"report", "--module", absentModule}, 1, "kxsys: module not found: "},
-        {{"report", "--devices", absentFile}, 1, "kxsys: device file not found: "},
-        {{"report", "--devices", badJson}, 1, "kxsys: device file "},
-        {{"list", "--devices", typo}, 1, "kxsys: device file "},
-        {{"frobnicate"}, 2, "kxsys: unknown command 'frobnicate'"},
-        {{"report", "--colour"}, 2, "kxsys: unknown option '--colour'"},
-        {{"watch", "--for", "soon"}, 2, "kxsys: --for needs a positive number of seconds"},
-        {{}, 2, "kxsys: no command given"},
+        {{"report", "--module", absentModule}, 1, "kxsys: module not found: ", ""},
+        {{"report", "--devices", absentFile}, 1, "kxsys: device file not found: ", ""},
+        {{"report", "--devices", badJson}, 1, "kxsys: device file ", ""},
+        {{"list", "--devices", typo}, 1, "kxsys: device file ", ""},
+        {{"frobnicate"}, 2, "kxsys: unknown command 'frobnicate'", "Try 'kxsys --help'."},
+        {{"report", "--colour"}, 2, "kxsys: unknown option '--colour'", "Try 'kxsys report --help'."},
+        {{"watch", "--for", "soon"}, 2, "kxsys: --for needs a positive number of seconds", "Try 'kxsys watch --help'."},
+        {{"list", "--where", "bus"}, 2, "kxsys: --where needs NAME=VALUE", "Try 'kxsys list --help'."},
+        {{"get"}, 2, "kxsys: get needs an item name", "Try 'kxsys get --help'."},
+        {{}, 2, "kxsys: no command given", "Try 'kxsys --help'."},
     };
     for (const ErrorCase &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -345,7 +385,7 @@ TEST(KxsysErrors, EachMistakeGetsItsLineAndExitStatus) {
         if (c.exitStatus == 1)
             EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "more than one line: " << result.err;
         else
-            EXPECT_NE(result.err.find("Try 'kxsys --help'."), std::string::npos);
+            EXPECT_NE(result.err.find(std::string("\n") + c.hint + "\n"), std::string::npos) << result.err;
     }
     const ChildResult bad = runKxsys({"report", "--devices", badJson});
     EXPECT_NE(bad.err.find("is not valid JSON: line 3, column"), std::string::npos) << bad.err;
@@ -354,6 +394,95 @@ TEST(KxsysErrors, EachMistakeGetsItsLineAndExitStatus) {
         << misspelt.err;
     std::remove(badJson.c_str());
     std::remove(typo.c_str());
+}
+
+// Each file is JSON but not a device file: one line naming the file and the fault, exit 1, and
+// nothing on standard output.
+TEST(KxsysErrors, EachBrokenDeviceFileIsRefusedWithItsFault) {
+    std::ifstream tableFile(std::string(KXSYS_TEST_DATA) + "/broken-device-files.json", std::ios::binary);
+    ASSERT_TRUE(tableFile.good());
+    const Json table = Json::parse(tableFile);
+    ASSERT_FALSE(table.empty());
+    const std::string path = scratchPath("broken.json");
+    for (const Json &broken : table) {
+        SCOPED_TRACE(broken.at("case").get<std::string>());
+        writeFile(path, broken.at("text").get<std::string>());
+        const ChildResult result = runKxsys({"list", "--devices", path});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("kxsys: device file " + path + ": ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(broken.at("message").get<std::string>()), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "more than one line";
+    }
+    std::remove(path.c_str());
+}
+
+#ifndef _WIN32
+// Each output form, written to a full disk: one line naming the cause, status 1, never success.
+TEST_F(KxsysEndToEnd, AnOutputThatCannotBeWrittenIsAFailure) {
+    const std::vector<std::vector<std::string>> forms = {
+        {"info"}, {"info", "--json"}, {"list"}, {"list", "--json"}, {"report"}, {"report", "--json"},
+        {"inventory"}, {"inventory", "--csv"}, {"inventory", "--json"}, {"get", "1a2b"}, {"get", "1a2b", "--json"},
+        {"watch", "--for", "0.2"}, {"watch", "--json", "--for", "0.2"}, {"--help"}, {"--version"}};
+    for (std::vector<std::string> arguments : forms) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        arguments.insert(arguments.end(), {"--devices", devices_});
+        const ChildResult result = ChildProcess(arguments, kxsysPath(), "> /dev/full").finish();
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "kxsys: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n");
+    }
+}
+
+// A reader that stops early (| head) ends the pipeline without a word from kxsys.
+TEST_F(KxsysEndToEnd, AReaderThatGoesAwayEndsQuietly) {
+    std::string big;
+    for (int i = 0; i < 400; ++i)
+        big += std::string(big.empty() ? "" : ",") + R"({"values": {"id": )" + std::to_string(0x10000 + i) +
+               R"(, "vendor": "0x2E4C", "product": "0x7272"}, "codes": {"bus": " usb"}, "texts": {"vendor_name": "Varnholt"}})";
+    writeFile(devices_, "{\"devices\": [" + big + "]}");
+    const ChildResult result = ChildProcess({"report", "--devices", devices_}, kxsysPath(), "| head -c 10").finish();
+    EXPECT_EQ(result.out.size(), 10u);
+    EXPECT_EQ(result.err, "");
+}
+
+// SIGTERM, as a service manager or kill sends it, ends a watch as Ctrl-C does.
+TEST_F(KxsysEndToEnd, WatchEndsOnSigtermWithAStoppedLine) {
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(output[1], 1);
+        close(output[0]);
+        close(output[1]);
+        execl(kxsysPath().c_str(), "kxsys", "watch", "--json", "--for", "30", "--devices", devices_.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    std::FILE *lines = fdopen(output[0], "r");
+    ASSERT_NE(lines, nullptr);
+    char line[4096];
+    ASSERT_NE(std::fgets(line, sizeof line, lines), nullptr);
+    EXPECT_EQ(Json::parse(line).at("event"), "watching");
+    kill(child, SIGTERM);
+    std::string rest;
+    while (std::fgets(line, sizeof line, lines) != nullptr)
+        rest += line;
+    std::fclose(lines);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Json::parse(rest).at("event"), "stopped");
+}
+#endif
+
+TEST(KxsysErrors, VersionNamesTheProgram) {
+    const ChildResult result = runKxsys({"--version"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out.rfind("kxsys ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find('.'), std::string::npos) << result.out;
 }
 
 TEST(KxsysErrors, HelpExplainsEachCommandAndSucceeds) {

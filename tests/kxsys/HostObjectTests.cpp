@@ -36,7 +36,7 @@ private:
 };
 
 TEST(ItemCollector, AnswersItsInterfacesOnly) {
-    ComPtr<ItemCollector> collector = ComPtr<ItemCollector>::adopt(new ItemCollector);
+    ComPtr<ItemCollector> collector = ComPtr<ItemCollector>::attach(new ItemCollector);
     void *out = reinterpret_cast<void *>(1);
     EXPECT_EQ(collector->QueryInterface(IID_IkxSysExpertPlugPlaySink, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
@@ -52,10 +52,10 @@ TEST(ItemCollector, AnswersItsInterfacesOnly) {
 }
 
 TEST(ItemCollector, KeepsOneReferencePerBagAndDropsThemWithItself) {
-    ComPtr<FakeBag> first = ComPtr<FakeBag>::adopt(new FakeBag);
-    ComPtr<FakeBag> second = ComPtr<FakeBag>::adopt(new FakeBag);
+    ComPtr<FakeBag> first = ComPtr<FakeBag>::attach(new FakeBag);
+    ComPtr<FakeBag> second = ComPtr<FakeBag>::attach(new FakeBag);
     {
-        ComPtr<ItemCollector> collector = ComPtr<ItemCollector>::adopt(new ItemCollector);
+        ComPtr<ItemCollector> collector = ComPtr<ItemCollector>::attach(new ItemCollector);
         EXPECT_EQ(collector->AddItem(first.get()), S_OK);
         EXPECT_EQ(collector->AddItem(second.get()), S_OK);
         EXPECT_EQ(collector->AddItem(nullptr), E_POINTER);
@@ -78,9 +78,9 @@ TEST(ItemCollector, KeepsOneReferencePerBagAndDropsThemWithItself) {
 
 TEST(PlugPlaySink, HandsEachNameToTheHandlerAndFreesTheNames) {
     std::vector<std::pair<ULONG, std::string>> seen;
-    ComPtr<PlugPlaySink> sink = ComPtr<PlugPlaySink>::adopt(new PlugPlaySink(
+    ComPtr<PlugPlaySink> sink = ComPtr<PlugPlaySink>::attach(new PlugPlaySink(
         [&](IkxSysExpert *, ULONG kind, const WideString &name) { seen.emplace_back(kind, toUtf8(name)); }));
-    ComPtr<FakeNames> names = ComPtr<FakeNames>::adopt(new FakeNames({"00001a2b"}));
+    ComPtr<FakeNames> names = ComPtr<FakeNames>::attach(new FakeNames({"00001a2b"}));
     EXPECT_EQ(sink->OnDeviceChange(nullptr, kxSysDeviceInserted, names.get()), S_OK);
     EXPECT_EQ(sink->OnDeviceChange(nullptr, kxSysDeviceRemoved, nullptr), E_POINTER);
     ASSERT_EQ(seen.size(), 1u);
@@ -90,9 +90,9 @@ TEST(PlugPlaySink, HandsEachNameToTheHandlerAndFreesTheNames) {
 }
 
 TEST(PlugPlaySink, AHandlerFailureNeverCrossesIntoTheModule) {
-    ComPtr<PlugPlaySink> sink = ComPtr<PlugPlaySink>::adopt(
+    ComPtr<PlugPlaySink> sink = ComPtr<PlugPlaySink>::attach(
         new PlugPlaySink([](IkxSysExpert *, ULONG, const WideString &) { throw std::runtime_error("boom"); }));
-    ComPtr<FakeNames> names = ComPtr<FakeNames>::adopt(new FakeNames({"00001a2b"}));
+    ComPtr<FakeNames> names = ComPtr<FakeNames>::attach(new FakeNames({"00001a2b"}));
     EXPECT_EQ(sink->OnDeviceChange(nullptr, kxSysDeviceInserted, names.get()), E_FAIL);
 }
 

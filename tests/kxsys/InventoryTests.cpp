@@ -74,10 +74,11 @@ TEST(Inventory, CsvAndJsonCarryTheSameTexts) {
     const Json json = inventoryJson(devices);
     ASSERT_EQ(records.size(), devices.size() + 1);
     ASSERT_EQ(json.size(), devices.size());
-    EXPECT_EQ(records[0], (testing::CsvRecord{"item", "bus", "vendor", "product", "serial", "location"}));
+    EXPECT_EQ(records[0], (testing::CsvRecord{"item", "bus", "vendor", "product", "serial", "location", "vendor_id",
+                                              "vendor_name", "product_id", "product_name"}));
     for (size_t i = 0; i < devices.size(); ++i) {
         SCOPED_TRACE(devices[i].item);
-        ASSERT_EQ(records[i + 1].size(), kInventoryColumns.size());
+        ASSERT_EQ(records[i + 1].size(), records[0].size());
         for (size_t c = 0; c < kInventoryColumns.size(); ++c) {
             EXPECT_EQ(records[i + 1][c], columnText(devices[i], kInventoryColumns[c]));
             EXPECT_EQ(json[i].at(records[0][c]), records[i + 1][c]);
@@ -85,6 +86,17 @@ TEST(Inventory, CsvAndJsonCarryTheSameTexts) {
     }
     // The quoted field came back whole: its comma split nothing.
     EXPECT_EQ(records[2][3], "Logger, \"rugged\" (0x7272)");
+    // Vendor and product apart: ids as hex texts in CSV and numbers in JSON, absent ones empty and null.
+    EXPECT_EQ(std::vector<std::string>(records[1].begin() + 6, records[1].end()),
+              (std::vector<std::string>{"0x1D7A", "Varnholt", "0x7155", "PCI-7155"}));
+    EXPECT_EQ(json[0].at("vendor_id"), 0x1D7A);
+    EXPECT_EQ(json[0].at("product_name"), "PCI-7155");
+    EXPECT_EQ(json[1].at("product_name"), "Logger, \"rugged\"");
+    const size_t bare = devices.size() - 1;
+    EXPECT_EQ(std::vector<std::string>(records[bare + 1].begin() + 6, records[bare + 1].end()),
+              (std::vector<std::string>{"", "", "", ""}));
+    EXPECT_TRUE(json[bare].at("vendor_id").is_null());
+    EXPECT_TRUE(json[bare].at("product_name").is_null());
 }
 
 TEST(ItemName, EverySpellingOfANameGivesTheDevicesOwn) {

@@ -8,8 +8,20 @@
 
 namespace kxsys {
 
-// The command line is wrong: exit status 2.
+// The command line is wrong: exit status 2. command names the command whose help explains the
+// fault; empty when no command was named yet.
 class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string &message, std::string command = {})
+        : std::runtime_error(message), command_(std::move(command)) {}
+    const std::string &command() const { return command_; }
+
+private:
+    std::string command_;
+};
+
+// Standard output cannot be written (a full disk, a closed file): exit status 1.
+class OutputFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

@@ -1,17 +1,12 @@
 // kxsys: shows what the zuvornsys expert module reports, loading it as a host framework does.
-#include "commands/RunKxsys.h"
-
-#ifdef KXSYS_WITH_LAB
-#include "lab/LabCommands.h"
-#endif
+#include "cli/RunKxsys.h"
+#include "host/ProgramArguments.h"
+#include "host/StandardOutput.h"
 
 #include <iostream>
 
 int main(int argc, char **argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-#ifdef KXSYS_WITH_LAB
-    if (!arguments.empty() && kxsys::lab::isLabCommand(arguments[0]))
-        return kxsys::lab::runLabCommand(arguments[0], {arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
-#endif
-    return kxsys::runKxsys(arguments, std::cout, std::cerr);
+    kxsys::StandardOutput standardOutput;
+    std::ostream out(&standardOutput);
+    return kxsys::runKxsys(kxsys::programArguments(argc, argv), out, std::cerr);
 }

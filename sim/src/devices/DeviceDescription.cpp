@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace vornsim {
 namespace {
@@ -105,6 +107,23 @@ json readTable(const json &entry, AttributeTable table, std::map<uint32_t, Value
     return canonical;
 }
 
+// The keys a device entry may have: the three attribute tables, the node's identifier, and a name
+// or comment for the reader. Any other key is a mistake, most often a misspelt table whose
+// attributes would otherwise vanish without a word.
+constexpr std::string_view kEntryKeys[] = {"name", "comment", "codes", "values", "texts", "guid"};
+
+void checkEntryKeys(const json &entry) {
+    for (const auto &[key, value] : entry.items()) {
+        (void)value;
+        if (std::find(std::begin(kEntryKeys), std::end(kEntryKeys), key) != std::end(kEntryKeys))
+            continue;
+        std::string known;
+        for (std::string_view name : kEntryKeys)
+            known += std::string(known.empty() ? "" : ", ") + std::string(name);
+        throw FormError("unknown key \"" + key + "\" (a device has: " + known + ")");
+    }
+}
+
 } // namespace
 
 uint32_t parseWord(const json &value, const std::string &where) {
@@ -146,6 +165,7 @@ std::optional<Guid> parseGuid(const std::string &text) {
 DeviceDescription parseDeviceEntry(const json &entry) {
     if (!entry.is_object())
         throw FormError("a device must be an object");
+    checkEntryKeys(entry);
     DeviceDescription device;
     json identity = entry;
     const auto keepCanonical = [&identity](AttributeTable table, json canonical) {

@@ -1,49 +1,57 @@
 #include "cli/CommandLine.h"
 
 #include "KxsysError.h"
+#include "commands/CommandTable.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 
 namespace kxsys {
 namespace {
 
-struct NamedCommand {
-    const char *name;
-    Command command;
-};
-
-constexpr NamedCommand kCommands[] = {
-    {"info", Command::Info}, {"list", Command::List},   {"report", Command::Report},
-    {"inventory", Command::Inventory}, {"get", Command::Get},   {"watch", Command::Watch},
-};
-
-Command commandNamed(std::string_view name) {
-    for (const NamedCommand &named : kCommands)
-        if (name == named.name)
-            return named.command;
-    throw UsageError("unknown command '" + std::string(name) + "'");
+// Any command's option of that name: options may come before the command is named.
+const OptionSpec *optionNamed(std::string_view name) {
+    for (const Command *command : allCommands())
+        for (const OptionSpec *option : command->options)
+            if (option->name == name)
+                return option;
+    return nullptr;
 }
 
-double parseSeconds(const std::string &text) {
-    char *end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(seconds) || seconds <= 0 ||
-        seconds > 86400.0 * 365)
-        throw UsageError("--for needs a positive number of seconds, not '" + text + "'");
-    return seconds;
+// By name: commands may each describe an option of the same name in their own words.
+bool takes(const Command &command, const OptionSpec *option) {
+    return std::any_of(command.options.begin(), command.options.end(),
+                       [option](const OptionSpec *own) { return own->name == option->name; });
+}
+
+// "the watch command", "the list, report and watch commands".
+std::string commandsTaking(const OptionSpec *option) {
+    std::vector<std::string_view> names;
+    for (const Command *command : allCommands())
+        if (takes(*command, option))
+            names.push_back(command->name);
+    std::string text = "the ";
+    for (size_t i = 0; i < names.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + std::string(names[i]);
+    return text + (names.size() == 1 ? " command" : " commands");
 }
 
 class Parser {
 public:
     explicit Parser(const std::vector<std::string> &arguments) : arguments_(arguments) {}
 
-    Options run() {
-        for (index_ = 0; index_ < arguments_.size(); ++index_)
-            take(arguments_[index_]);
-        if (!options_.help)
-            checkComplete();
-        return options_;
+    Invocation run() {
+        try {
+            for (index_ = 0; index_ < arguments_.size(); ++index_)
+                take(arguments_[index_]);
+            if (!invocation_.help && !invocation_.version)
+                checkComplete();
+        } catch (const UsageError &error) {
+            // Once the command is known, its own help page is the one to read.
+            if (error.command().empty() && invocation_.command != nullptr)
+                throw UsageError(error.what(), std::string(invocation_.command->name));
+            throw;
+        }
+        return invocation_;
     }
 
 private:
@@ -63,21 +71,22 @@ private:
 
         if (name == "--help" || name == "-h") {
             refuseValue(name, inlineValue);
-            options_.help = true;
+            invocation_.help = true;
+        } else if (name == "--version") {
+            refuseValue(name, inlineValue);
+            invocation_.version = true;
         } else if (name == "--json") {
             refuseValue(name, inlineValue);
-            options_.json = true;
-        } else if (name == "--csv") {
-            refuseValue(name, inlineValue);
-            options_.csv = true;
-        } else if (name == "--where") {
-            whereTexts_.push_back(valueOf(name, inlineValue));
+            invocation_.json = true;
         } else if (name == "--module") {
-            options_.modulePath = valueOf(name, inlineValue);
+            invocation_.modulePath = valueOf(name, inlineValue);
         } else if (name == "--devices") {
-            options_.devicesPath = valueOf(name, inlineValue);
-        } else if (name == "--for") {
-            forText_ = valueOf(name, inlineValue);
+            invocation_.devicesPath = valueOf(name, inlineValue);
+        } else if (const OptionSpec *option = optionNamed(name)) {
+            if (!option->takesValue)
+                refuseValue(name, inlineValue);
+            invocation_.given[name].push_back(option->takesValue ? valueOf(name, inlineValue) : std::string());
+            given_.push_back(option);
         } else {
             throw UsageError("unknown option '" + name + "'");
         }
@@ -103,64 +112,52 @@ private:
     }
 
     void takePositional(const std::string &argument) {
-        if (options_.command == Command::None) {
+        if (invocation_.command == nullptr) {
             if (argument == "help") {
-                options_.help = true; // "kxsys help [COMMAND]"
+                invocation_.help = true; // "kxsys help [COMMAND]"
                 return;
             }
-            options_.command = commandNamed(argument);
+            invocation_.command = commandNamed(argument);
+            if (invocation_.command == nullptr)
+                throw UsageError("unknown command '" + argument + "'");
             return;
         }
-        if (options_.command == Command::Get && !haveItem_) {
-            options_.itemName = argument;
-            haveItem_ = true;
+        if (!invocation_.command->argument.empty() && !invocation_.argument) {
+            invocation_.argument = argument;
             return;
         }
         throw UsageError("unexpected argument '" + argument + "'");
     }
 
-    void checkComplete() {
-        if (options_.command == Command::None)
+    void checkComplete() const {
+        const Command *command = invocation_.command;
+        if (command == nullptr)
             throw UsageError("no command given");
-        if (options_.command == Command::Get && !haveItem_)
-            throw UsageError("get needs an item name");
-        if (forText_) {
-            if (options_.command != Command::Watch)
-                throw UsageError("--for belongs to the watch command");
-            options_.forSeconds = parseSeconds(*forText_);
-        }
-        if (options_.csv && options_.command != Command::Inventory)
-            throw UsageError("--csv belongs to the inventory command");
-        if (options_.csv && options_.json)
-            throw UsageError("choose one of --json and --csv");
-        if (!whereTexts_.empty() && !takesWhere(options_.command))
-            throw UsageError("--where belongs to the list, report, inventory and watch commands");
-        for (const std::string &text : whereTexts_)
-            options_.where.push_back(parseWhereCondition(text));
-    }
-
-    static bool takesWhere(Command command) {
-        return command == Command::List || command == Command::Report || command == Command::Inventory ||
-               command == Command::Watch;
+        if (!command->argument.empty() && !invocation_.argument)
+            throw UsageError(std::string(command->name) + " needs " + std::string(command->argumentNoun));
+        for (const OptionSpec *option : given_)
+            if (!takes(*command, option))
+                throw UsageError(std::string(option->name) + " belongs to " + commandsTaking(option));
     }
 
     const std::vector<std::string> &arguments_;
     size_t index_ = 0;
-    Options options_;
-    std::optional<std::string> forText_;
-    std::vector<std::string> whereTexts_;
-    bool haveItem_ = false;
+    Invocation invocation_;
+    std::vector<const OptionSpec *> given_; // in the order given, for the first one misplaced
 };
 
 } // namespace
 
-Options parseCommandLine(const std::vector<std::string> &arguments) { return Parser(arguments).run(); }
+Invocation parseCommandLine(const std::vector<std::string> &arguments) { return Parser(arguments).run(); }
 
-std::string_view commandName(Command command) {
-    for (const NamedCommand &named : kCommands)
-        if (named.command == command)
-            return named.name;
-    return {};
+CommandRun prepareCommand(const Invocation &invocation) {
+    try {
+        return invocation.command->prepare(invocation);
+    } catch (const UsageError &error) {
+        if (!error.command().empty())
+            throw;
+        throw UsageError(error.what(), std::string(invocation.command->name));
+    }
 }
 
 } // namespace kxsys

@@ -1,19 +1,20 @@
-// Command-line parsing: kxsys [OPTIONS] COMMAND [ARGUMENTS] [OPTIONS]; options may stand on
+// Command-line parsing: kxsys [OPTIONS] COMMAND [ARGUMENT] [OPTIONS]; options may stand on
 // either side of the command, as --name VALUE or --name=VALUE.
 #pragma once
 
-#include "cli/Options.h"
+#include "cli/Command.h"
 
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace kxsys {
 
-// Throws UsageError for an unknown command or option, a missing or extra argument, an option
-// the command does not take, a malformed --for, or a --where whose name or value is not known.
-Options parseCommandLine(const std::vector<std::string> &arguments);
+// Throws UsageError for an unknown command or option, a missing or extra argument, or an option
+// the command does not take. The values of the command's own options are the command's to read
+// (Command::prepare). With --help nothing more than the command is required.
+Invocation parseCommandLine(const std::vector<std::string> &arguments);
 
-// "info" for Command::Info; empty for Command::None.
-std::string_view commandName(Command command);
+// parseCommandLine, then the command's own reading of its options.
+CommandRun prepareCommand(const Invocation &invocation);
 
 } // namespace kxsys

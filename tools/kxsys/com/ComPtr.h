@@ -1,4 +1,9 @@
 // Owner of one reference to an interface: released when the owner goes, whatever the path.
+//   ComPtr<I>(p)          adds a reference of its own (the caller keeps theirs);
+//   ComPtr<I>::attach(p)  takes over the caller's reference without adding one;
+//   put()                 the slot for an out-parameter that delivers a reference;
+//   as<J>()               QueryInterface, empty when the object does not answer it.
+// The module's own owning pointer speaks the same words.
 #pragma once
 
 #include "com/InterfaceTraits.h"
@@ -10,6 +15,7 @@ namespace kxsys {
 template <class T> class ComPtr {
 public:
     ComPtr() = default;
+    explicit ComPtr(T *p) : p_(p) { addRef(); }
     ComPtr(const ComPtr &other) : p_(other.p_) { addRef(); }
     ComPtr(ComPtr &&other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
     ComPtr &operator=(ComPtr other) noexcept {
@@ -18,16 +24,9 @@ public:
     }
     ~ComPtr() { reset(); }
 
-    // Takes over a reference the caller already owns.
-    static ComPtr adopt(T *p) {
+    static ComPtr attach(T *p) {
         ComPtr owner;
         owner.p_ = p;
-        return owner;
-    }
-    // Takes a reference of its own.
-    static ComPtr share(T *p) {
-        ComPtr owner = adopt(p);
-        owner.addRef();
         return owner;
     }
 
@@ -35,7 +34,7 @@ public:
     T *operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
-    // For an out-parameter: drops the current reference and answers the slot to write into.
+    // Drops the current reference first.
     T **put() {
         reset();
         return &p_;
@@ -48,7 +47,6 @@ public:
             std::exchange(p_, nullptr)->Release();
     }
 
-    // QueryInterface for another interface; empty when the object does not answer it.
     template <class U> ComPtr<U> as() const {
         ComPtr<U> other;
         if (p_ != nullptr && FAILED(p_->QueryInterface(interfaceId<U>(), reinterpret_cast<void **>(other.put()))))

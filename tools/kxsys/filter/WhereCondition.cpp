@@ -1,6 +1,7 @@
 #include "filter/WhereCondition.h"
 
 #include "KxsysError.h"
+#include "filter/TextMatch.h"
 #include "filter/ValueParsing.h"
 #include "report/Inventory.h"
 #include "report/ItemName.h"
@@ -18,6 +19,13 @@ bool sameGuid(const GUID &a, const GUID &b) {
     return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 && std::memcmp(a.Data4, b.Data4, 8) == 0;
 }
 
+std::string lowerCase(std::string text) {
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
 [[noreturn]] void refuseValue(const std::string &name, const std::string &value, const std::string &expected) {
     throw UsageError("--where " + name + ": '" + value + "' is not " + expected);
 }
@@ -26,6 +34,13 @@ template <class T> Test hasValue(ULONG tag, T expected) {
     return [tag, expected](const DeviceRecord &device) {
         const T *value = device.findAs<T>(tag);
         return value != nullptr && *value == expected;
+    };
+}
+
+Test hasText(ULONG tag, std::string expected) {
+    return [tag, expected = std::move(expected)](const DeviceRecord &device) {
+        const std::string *text = device.findAs<std::string>(tag);
+        return text != nullptr && sameTextIgnoringCase(*text, expected);
     };
 }
 
@@ -51,7 +66,7 @@ Test tagTest(const std::string &name, NamedTagType tag, const std::string &value
             };
         refuseValue(name, value, "an identifier {01234567-89AB-CDEF-0123-456789ABCDEF}");
     case kxSysTypeString:
-        return hasValue(tag.tag, value);
+        return hasText(tag.tag, value);
     default:
         throw UsageError("--where " + name + ": values of type " + typeName(tag.type) + " cannot be compared");
     }
@@ -60,14 +75,16 @@ Test tagTest(const std::string &name, NamedTagType tag, const std::string &value
 // A column matches its own text, and the forms a person would type for it: any spelling of an
 // item name, a bus class by name or number, a vendor or product by name or number.
 Test columnTest(const std::string &name, InventoryColumn column, const std::string &value) {
-    const Test sameText = [column, value](const DeviceRecord &device) { return columnText(device, column) == value; };
+    const Test sameText = [column, value](const DeviceRecord &device) {
+        return sameTextIgnoringCase(columnText(device, column), value);
+    };
     switch (column) {
     case InventoryColumn::Item:
         if (const std::optional<std::string> item = canonicalItemName(value))
             return [item = *item](const DeviceRecord &device) { return device.item == item; };
         refuseValue(name, value, "an item name (hexadecimal digits, such as 00001a2b)");
     case InventoryColumn::Bus: {
-        std::optional<uint32_t> busClass = busClassNamed(value);
+        std::optional<uint32_t> busClass = busClassNamed(lowerCase(value));
         if (!busClass)
             busClass = unsignedNumber(value);
         if (busClass)
@@ -77,7 +94,7 @@ Test columnTest(const std::string &name, InventoryColumn column, const std::stri
     case InventoryColumn::Vendor:
     case InventoryColumn::Product: {
         const bool vendor = column == InventoryColumn::Vendor;
-        const Test sameName = hasValue(vendor ? kTagVendorName : kTagProductName, value);
+        const Test sameName = hasText(vendor ? kTagVendorName : kTagProductName, value);
         const std::optional<uint32_t> number = unsignedNumber(value);
         const Test sameNumber = number ? hasValue(vendor ? kTagVendorId : kTagProductId, *number) : Test();
         return [sameText, sameName, sameNumber](const DeviceRecord &device) {
@@ -91,18 +108,53 @@ Test columnTest(const std::string &name, InventoryColumn column, const std::stri
     return sameText;
 }
 
+// NAME~=PATTERN: a text tag by its text; a column by its text, and vendor and product by their
+// name alone as well, so that vendor~=varn* finds "Varnholt (0x1D7A)".
+Test patternTest(const std::string &name, const std::string &pattern) {
+    const auto textMatches = [pattern](ULONG tag) {
+        return [tag, pattern](const DeviceRecord &device) {
+            const std::string *text = device.findAs<std::string>(tag);
+            return text != nullptr && patternMatches(pattern, *text);
+        };
+    };
+    if (const std::optional<NamedTagType> tag = tagNamed(name)) {
+        if (tag->type != kxSysTypeString)
+            throw UsageError("--where " + name + "~=: a pattern matches texts, and " + name + " is of type " +
+                             typeName(tag->type) + " (use " + name + "=VALUE)");
+        return textMatches(tag->tag);
+    }
+    const std::optional<InventoryColumn> column = columnNamed(name);
+    if (!column)
+        return nullptr;
+    const Test columnMatches = [column = *column, pattern](const DeviceRecord &device) {
+        return patternMatches(pattern, columnText(device, column));
+    };
+    if (*column != InventoryColumn::Vendor && *column != InventoryColumn::Product)
+        return columnMatches;
+    const Test nameMatches = textMatches(*column == InventoryColumn::Vendor ? kTagVendorName : kTagProductName);
+    return [columnMatches, nameMatches](const DeviceRecord &device) {
+        return nameMatches(device) || columnMatches(device);
+    };
+}
+
 } // namespace
 
 WhereCondition parseWhereCondition(const std::string &text) {
     const size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0)
-        throw UsageError("--where needs NAME=VALUE, not '" + text + "'");
-    const std::string name = text.substr(0, equals);
+    const bool pattern = equals != std::string::npos && equals > 0 && text[equals - 1] == '~';
+    const size_t nameEnd = pattern ? equals - 1 : equals;
+    if (equals == std::string::npos || nameEnd == 0)
+        throw UsageError("--where needs NAME=VALUE or NAME~=PATTERN, not '" + text + "'");
+    const std::string name = text.substr(0, nameEnd);
     const std::string value = text.substr(equals + 1);
-    if (const std::optional<NamedTagType> tag = tagNamed(name))
+    if (pattern) {
+        if (Test test = patternTest(name, value))
+            return {text, std::move(test)};
+    } else if (const std::optional<NamedTagType> tag = tagNamed(name)) {
         return {text, tagTest(name, *tag, value)};
-    if (const std::optional<InventoryColumn> column = columnNamed(name))
+    } else if (const std::optional<InventoryColumn> column = columnNamed(name)) {
         return {text, columnTest(name, *column, value)};
+    }
     std::string columns;
     for (InventoryColumn column : kInventoryColumns)
         columns += std::string(columns.empty() ? "" : ", ") + std::string(columnName(column));

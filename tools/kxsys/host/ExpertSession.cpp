@@ -65,7 +65,7 @@ std::vector<std::string> ExpertSession::itemNames() const {
 }
 
 std::vector<DeviceRecord> ExpertSession::reportAll() const {
-    ComPtr<ItemCollector> collector = ComPtr<ItemCollector>::adopt(new ItemCollector);
+    ComPtr<ItemCollector> collector = ComPtr<ItemCollector>::attach(new ItemCollector);
     check(expert_->ReportAllItems(collector.get()), "ReportAllItems");
     std::vector<DeviceRecord> devices;
     for (const ComPtr<IkxSysPropertyBag> &bag : collector->bags())

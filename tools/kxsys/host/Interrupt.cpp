@@ -11,7 +11,10 @@ void onInterrupt(int) { gInterrupted = 1; }
 
 } // namespace
 
-void catchInterrupt() { std::signal(SIGINT, onInterrupt); }
+void catchInterrupt() {
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+}
 
 bool interruptRequested() { return gInterrupted != 0; }
 

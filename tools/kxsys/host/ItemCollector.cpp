@@ -26,7 +26,7 @@ HRESULT ItemCollector::AddItem(IkxSysPropertyBag *bag) {
         return E_POINTER;
     try {
         std::lock_guard<std::mutex> guard(mutex_);
-        bags_.push_back(ComPtr<IkxSysPropertyBag>::share(bag));
+        bags_.push_back(ComPtr<IkxSysPropertyBag>(bag));
         return S_OK;
     } catch (...) {
         return E_OUTOFMEMORY;

@@ -1,50 +1,45 @@
 #include "lab/LabOptions.h"
 
 #include "KxsysError.h"
+#include "filter/WhereOption.h"
 #include "lab/LabTopics.h"
 #include "lab/StationName.h"
-
-#include <functional>
-#include <map>
-#include <optional>
 
 namespace kxsys::lab {
 namespace {
 
-// One option: whether it takes a value, and what it does with it.
-struct OptionRule {
-    bool takesValue;
-    std::function<void(const std::string &value)> apply;
-};
-
-using OptionTable = std::map<std::string, OptionRule>;
-
-void parseWith(const OptionTable &table, const std::vector<std::string> &arguments) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string &argument = arguments[i];
-        if (argument.size() < 2 || argument[0] != '-')
-            throw UsageError("unexpected argument '" + argument + "'");
-        const size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        const auto rule = table.find(name);
-        if (rule == table.end())
-            throw UsageError("unknown option '" + name + "'");
-        if (!rule->second.takesValue) {
-            if (equals != std::string::npos)
-                throw UsageError("option " + name + " takes no value");
-            rule->second.apply({});
-            continue;
-        }
-        std::string value;
-        if (equals != std::string::npos)
-            value = argument.substr(equals + 1);
-        else if (i + 1 < arguments.size())
-            value = arguments[++i];
-        if (value.empty())
-            throw UsageError("option " + name + " needs a value");
-        rule->second.apply(value);
-    }
-}
+const OptionSpec kBrokerOption{"--broker", true, R"(
+  --broker URL     the lab's broker: mqtt://HOST[:PORT] (1883) or
+                   mqtts://HOST[:PORT] (TLS, 8883); needed
+)"};
+const OptionSpec kRootOption{"--root", true, R"(
+  --root TOPIC     the lab's root topic (default: zuvornsys)
+)"};
+const OptionSpec kStationOption{"--station", true, R"(
+  --station NAME   the station: letters, digits, '.', '_' and '-'
+)"};
+const OptionSpec kUsernameOption{"--username", true, R"(
+  --username USER  the broker's user name
+)"};
+const OptionSpec kPasswordFileOption{"--password-file", true, R"(
+  --password-file FILE
+                   the password: the file's first line (with --username)
+)"};
+const OptionSpec kTlsCaOption{"--tls-ca", true, R"(
+  --tls-ca FILE    the CA certificate the broker's certificate must verify
+                   against (mqtts://; default: the system's certificates)
+)"};
+const OptionSpec kTlsCertOption{"--tls-cert", true, R"(
+  --tls-cert FILE  this client's certificate (with --tls-key)
+)"};
+const OptionSpec kTlsKeyOption{"--tls-key", true, R"(
+  --tls-key FILE   the key of --tls-cert
+)"};
+const OptionSpec kKeepaliveOption{"--keepalive", true, R"(
+  --keepalive SECONDS
+                   the connection's keep-alive period (default: 30); the
+                   broker tells of a station that died within 1.5 periods
+)"};
 
 int keepaliveSeconds(const std::string &text) {
     size_t used = 0;
@@ -59,95 +54,97 @@ int keepaliveSeconds(const std::string &text) {
     return seconds;
 }
 
-// The options both commands share: the broker, the credentials, TLS and the root.
-void addBrokerOptions(OptionTable &table, std::optional<std::string> &url, BrokerAccess &access, std::string &root) {
-    table["--broker"] = {true, [&url](const std::string &v) { url = v; }};
-    table["--username"] = {true, [&access](const std::string &v) { access.username = v; }};
-    table["--password-file"] = {true, [&access](const std::string &v) { access.passwordFile = v; }};
-    table["--tls-ca"] = {true, [&access](const std::string &v) { access.caFile = v; }};
-    table["--tls-cert"] = {true, [&access](const std::string &v) { access.certFile = v; }};
-    table["--tls-key"] = {true, [&access](const std::string &v) { access.keyFile = v; }};
-    table["--root"] = {true, [&root](const std::string &v) { root = v; }};
+std::string valueOr(const Invocation &invocation, const OptionSpec &option, std::string fallback = {}) {
+    const std::optional<std::string> value = invocation.value(option.name);
+    return value ? *value : std::move(fallback);
 }
 
-void checkBrokerOptions(const std::optional<std::string> &url, BrokerAccess &access, std::string &root) {
+BrokerAccess brokerAccess(const Invocation &invocation) {
+    const std::optional<std::string> url = invocation.value(kBrokerOption.name);
     if (!url)
         throw UsageError("--broker URL is needed (mqtt://HOST[:PORT] or mqtts://HOST[:PORT])");
+    BrokerAccess access;
     access.url = parseBrokerUrl(*url);
+    access.username = valueOr(invocation, kUsernameOption);
+    access.passwordFile = valueOr(invocation, kPasswordFileOption);
+    access.caFile = valueOr(invocation, kTlsCaOption);
+    access.certFile = valueOr(invocation, kTlsCertOption);
+    access.keyFile = valueOr(invocation, kTlsKeyOption);
+    if (const std::optional<std::string> keepalive = invocation.value(kKeepaliveOption.name))
+        access.keepaliveSeconds = keepaliveSeconds(*keepalive);
     if (!access.passwordFile.empty() && access.username.empty())
         throw UsageError("--password-file belongs with --username");
     if (access.certFile.empty() != access.keyFile.empty())
         throw UsageError("--tls-cert and --tls-key go together");
     if (!access.url.tls && (!access.caFile.empty() || !access.certFile.empty()))
         throw UsageError("the TLS options need an mqtts:// broker");
-    if (root.empty())
-        root = kDefaultRoot;
-    if (!isRootTopic(root))
-        throw UsageError("--root '" + root + "' is not a topic (levels separated by '/', no '+' or '#')");
+    return access;
 }
 
-[[noreturn]] void refuseStation(const std::string &name) {
-    throw UsageError("station name '" + name + "': only letters, digits, '.', '_' and '-' may stand in it");
+std::string rootTopic(const Invocation &invocation) {
+    const std::string root = valueOr(invocation, kRootOption, kDefaultRoot);
+    if (!isRootTopic(root))
+        throw UsageError("--root '" + root + "' is not a topic (levels separated by '/', no '+' or '#')");
+    return root;
+}
+
+std::string checkedStation(const std::string &name) {
+    if (!isStationName(name))
+        throw UsageError("station name '" + name + "': only letters, digits, '.', '_' and '-' may stand in it");
+    return name;
 }
 
 } // namespace
 
-PublishOptions parsePublishOptions(const std::vector<std::string> &arguments) {
+const OptionSpec kLabCsvOption{"--csv", false, R"(
+  --csv            print CSV instead of a table
+)"};
+const OptionSpec kLabWatchOption{"--watch", false, R"(
+  --watch          print arrivals, removals and stations going online and
+                   offline as they come, one line each, until Ctrl-C
+)"};
+const OptionSpec kLabWhereOption{"--where", true, R"(
+  --where NAME=VALUE
+                   show only what meets every condition: station=NAME,
+                   state=online|offline|unknown, or a device condition as for
+                   inventory (a column or a tag name; NAME~=PATTERN too)
+)"};
+
+const std::vector<const OptionSpec *> &brokerOptions() {
+    static const std::vector<const OptionSpec *> kOptions = {
+        &kBrokerOption,       &kRootOption,  &kStationOption,  &kUsernameOption, &kPasswordFileOption,
+        &kTlsCaOption,        &kTlsCertOption, &kTlsKeyOption, &kKeepaliveOption};
+    return kOptions;
+}
+
+PublishOptions publishOptions(const Invocation &invocation) {
     PublishOptions options;
-    std::optional<std::string> url;
-    std::vector<std::string> whereTexts;
-    std::optional<std::string> station;
-    OptionTable table;
-    addBrokerOptions(table, url, options.broker, options.root);
-    table["--help"] = {false, [&options](const std::string &) { options.help = true; }};
-    table["--station"] = {true, [&station](const std::string &v) { station = v; }};
-    table["--where"] = {true, [&whereTexts](const std::string &v) { whereTexts.push_back(v); }};
-    table["--devices"] = {true, [&options](const std::string &v) { options.devicesPath = v; }};
-    table["--module"] = {true, [&options](const std::string &v) { options.modulePath = v; }};
-    table["--keepalive"] = {true, [&options](const std::string &v) { options.broker.keepaliveSeconds = keepaliveSeconds(v); }};
-    parseWith(table, arguments);
-    if (options.help)
-        return options;
-    checkBrokerOptions(url, options.broker, options.root);
-    options.station = station ? *station : hostStationName();
-    if (!isStationName(options.station))
-        refuseStation(options.station);
-    for (const std::string &text : whereTexts)
-        options.where.push_back(parseWhereCondition(text));
+    options.broker = brokerAccess(invocation);
+    options.root = rootTopic(invocation);
+    options.station = checkedStation(valueOr(invocation, kStationOption, hostStationName()));
+    options.where = whereConditions(invocation);
     return options;
 }
 
-LabOptions parseLabOptions(const std::vector<std::string> &arguments) {
+LabOptions labOptions(const Invocation &invocation) {
     LabOptions options;
-    std::optional<std::string> url;
-    std::vector<std::string> whereTexts;
-    OptionTable table;
-    addBrokerOptions(table, url, options.broker, options.root);
-    table["--help"] = {false, [&options](const std::string &) { options.help = true; }};
-    table["--station"] = {true, [&options](const std::string &v) { options.station = v; }};
-    table["--where"] = {true, [&whereTexts](const std::string &v) { whereTexts.push_back(v); }};
-    table["--json"] = {false, [&options](const std::string &) { options.json = true; }};
-    table["--csv"] = {false, [&options](const std::string &) { options.csv = true; }};
-    table["--watch"] = {false, [&options](const std::string &) { options.watch = true; }};
-    table["--keepalive"] = {true, [&options](const std::string &v) { options.broker.keepaliveSeconds = keepaliveSeconds(v); }};
-    parseWith(table, arguments);
-    if (options.help)
-        return options;
-    checkBrokerOptions(url, options.broker, options.root);
-    if (!options.station.empty() && !isStationName(options.station))
-        refuseStation(options.station);
+    options.broker = brokerAccess(invocation);
+    options.root = rootTopic(invocation);
+    if (invocation.has(kStationOption.name))
+        options.station = checkedStation(valueOr(invocation, kStationOption));
+    options.json = invocation.json;
+    options.csv = invocation.has(kLabCsvOption.name);
+    options.watch = invocation.has(kLabWatchOption.name);
     if (options.json && options.csv)
         throw UsageError("choose one of --json and --csv");
     if (options.csv && options.watch)
-        throw UsageError("--csv does not go with --watch (use --json for machine-readable lines)");
-    for (const std::string &text : whereTexts) {
+        throw UsageError("--csv does not go with --watch (--json gives one JSON object a line)");
+    for (const std::string &text : invocation.values(kLabWhereOption.name)) {
         const size_t equals = text.find('=');
         const std::string name = text.substr(0, equals == std::string::npos ? 0 : equals);
         const std::string value = equals == std::string::npos ? std::string() : text.substr(equals + 1);
         if (name == "station") {
-            if (!isStationName(value))
-                refuseStation(value);
-            options.stations.push_back(value);
+            options.stations.push_back(checkedStation(value));
         } else if (name == "state") {
             if (value != "online" && value != "offline" && value != "unknown")
                 throw UsageError("--where state: '" + value + "' is not online, offline or unknown");
@@ -157,37 +154,6 @@ LabOptions parseLabOptions(const std::vector<std::string> &arguments) {
         }
     }
     return options;
-}
-
-std::string publishHelp() {
-    return "kxsys publish --broker URL [options]\n"
-           "  Publishes this station's devices to the lab's MQTT broker until Ctrl-C or SIGTERM:\n"
-           "  ROOT/STATION/status (retained; offline by the connection's will when the station dies),\n"
-           "  ROOT/STATION/devices/ITEM (retained, one per present device) and ROOT/STATION/events.\n"
-           "  URL: mqtt://HOST[:PORT] (1883) or mqtts://HOST[:PORT] (8883)\n"
-           "  --station NAME           the station's name (default: the host name; letters, digits, . _ -)\n"
-           "  --root TOPIC             the lab's root topic (default: zuvornsys)\n"
-           "  --where NAME=VALUE       publish only the devices that meet every condition\n"
-           "  --devices FILE           the device file of the simulated runtime\n"
-           "  --module PATH            another build of the module\n"
-           "  --username U --password-file FILE   the broker's credentials (the password: the first line)\n"
-           "  --tls-ca FILE            the CA that signed the broker's certificate (mqtts)\n"
-           "  --tls-cert FILE --tls-key FILE      this station's own certificate (mqtts)\n"
-           "  --keepalive SECONDS      the connection's keep-alive period (default: 30)\n";
-}
-
-std::string labHelp() {
-    return "kxsys lab --broker URL [options]\n"
-           "  Shows every station's devices as the lab's broker holds them: the inventory's columns\n"
-           "  with the station and its state in front; with --watch, arrivals, removals and stations\n"
-           "  going online and offline as they come, until Ctrl-C.\n"
-           "  --root TOPIC             the lab's root topic (default: zuvornsys)\n"
-           "  --station NAME           one station only\n"
-           "  --where NAME=VALUE       an inventory column, a tag name, station or state (online, offline, unknown)\n"
-           "  --json | --csv           as for inventory; --watch --json prints one JSON object a line\n"
-           "  --watch                  print the changes as they come\n"
-           "  --username U --password-file FILE, --tls-ca FILE, --tls-cert FILE --tls-key FILE,\n"
-           "  --keepalive SECONDS      as for publish\n";
 }
 
 } // namespace kxsys::lab

@@ -1,6 +1,8 @@
-// The command lines of `kxsys publish` (one station) and `kxsys lab` (the whole lab).
+// The options of `kxsys publish` (one station) and `kxsys lab` (the whole lab), and their reading
+// from the command line.
 #pragma once
 
+#include "cli/Command.h"
 #include "filter/WhereCondition.h"
 #include "lab/BrokerUrl.h"
 
@@ -21,33 +23,32 @@ struct BrokerAccess {
 };
 
 struct PublishOptions {
-    bool help = false;
     BrokerAccess broker;
     std::string station; // --station; default: the host name
     std::string root;    // --root
     std::vector<WhereCondition> where;
-    std::string devicesPath;
-    std::string modulePath;
 };
 
 struct LabOptions {
-    bool help = false;
     BrokerAccess broker;
     std::string root;
-    std::string station; // --station: this station alone
-    std::vector<WhereCondition> where;  // on the devices
-    std::vector<std::string> stations;  // --where station=NAME
-    std::vector<std::string> states;    // --where state=online|offline|unknown
+    std::string station;               // --station: this station alone
+    std::vector<WhereCondition> where; // on the devices
+    std::vector<std::string> stations; // --where station=NAME
+    std::vector<std::string> states;   // --where state=online|offline|unknown
     bool json = false;
     bool csv = false;
     bool watch = false;
 };
 
-// Both throw UsageError naming the fault. arguments follow the command's name.
-PublishOptions parsePublishOptions(const std::vector<std::string> &arguments);
-LabOptions parseLabOptions(const std::vector<std::string> &arguments);
+// The options both commands take: --broker, --root, --station, the credentials, TLS, --keepalive.
+const std::vector<const OptionSpec *> &brokerOptions();
+extern const OptionSpec kLabCsvOption;
+extern const OptionSpec kLabWatchOption;
+extern const OptionSpec kLabWhereOption;
 
-std::string publishHelp();
-std::string labHelp();
+// Both throw UsageError naming the fault.
+PublishOptions publishOptions(const Invocation &invocation);
+LabOptions labOptions(const Invocation &invocation);
 
 } // namespace kxsys::lab

@@ -1,7 +1,5 @@
 #include "lab/PublishStation.h"
 
-#include "host/DeviceFile.h"
-#include "host/Environment.h"
 #include "host/ExpertSession.h"
 #include "host/PlugPlaySink.h"
 #include "lab/ClientId.h"
@@ -175,12 +173,6 @@ private:
     bool advised_ = true;
 };
 
-void prepareDeviceFile(const std::string &requested) {
-    const std::string path = chooseDeviceFile(requested);
-    checkDeviceFile(path);
-    setEnvironmentValue(kDevicesVariable, path);
-}
-
 SinkChange changeOf(IkxSysExpert *expert, ULONG kind, const WideString &itemName) {
     SinkChange change{kind != kxSysDeviceRemoved, toUtf8(itemName), std::nullopt, timeNow()};
     if (change.arrival) {
@@ -194,10 +186,8 @@ SinkChange changeOf(IkxSysExpert *expert, ULONG kind, const WideString &itemName
 
 } // namespace
 
-int publishStation(const PublishOptions &options, std::ostream &, std::ostream &err) {
+int publishStation(ExpertSession &expert, const PublishOptions &options, std::ostream &err) {
     catchStopRequests();
-    prepareDeviceFile(options.devicesPath);
-    ExpertSession expert(options.modulePath.empty() ? defaultModulePath() : options.modulePath);
     Station station(options, expert.identity(), err);
 
     const Outgoing will = station.will();
@@ -211,7 +201,7 @@ int publishStation(const PublishOptions &options, std::ostream &, std::ostream &
                                      }});
     station.attach(session);
 
-    ComPtr<PlugPlaySink> sink = ComPtr<PlugPlaySink>::adopt(
+    ComPtr<PlugPlaySink> sink = ComPtr<PlugPlaySink>::attach(
         new PlugPlaySink([&station](IkxSysExpert *module, ULONG kind, const WideString &name) {
             try {
                 station.sinkChange(changeOf(module, kind, name));

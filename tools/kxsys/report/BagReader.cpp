@@ -40,7 +40,7 @@ PropertyValue readString(IkxSysPropertyBag *bag, ULONG tag) {
 }
 
 PropertyValue readTimestamp(IkxSysPropertyBag *bag, ULONG tag) {
-    ComPtr<IkxSysPropertyBag3> bag3 = ComPtr<IkxSysPropertyBag>::share(bag).as<IkxSysPropertyBag3>();
+    ComPtr<IkxSysPropertyBag3> bag3 = ComPtr<IkxSysPropertyBag>(bag).as<IkxSysPropertyBag3>();
     if (!bag3)
         return std::monostate{};
     return readWith<kxSysAttrTimestampUTC>([&](kxSysAttrTimestampUTC &v) { return bag3->GetTimestamp(tag, &v); });

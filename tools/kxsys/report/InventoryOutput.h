@@ -14,9 +14,11 @@ namespace kxsys {
 void printInventoryTable(std::ostream &out, const std::vector<DeviceRecord> &devices);
 
 // RFC 4180: a field holding a comma, a double quote or a line break is quoted, its quotes doubled.
+// After the table's columns: vendor_id, vendor_name, product_id, product_name (ids "0x1D7A").
 void printInventoryCsv(std::ostream &out, const std::vector<DeviceRecord> &devices);
 
-// [{"item": "00001a2b", "bus": "pci", ...}], the same texts as the table.
+// [{"item": "00001a2b", "bus": "pci", ...}], the same texts as the table, then vendor_id and
+// product_id as numbers and vendor_name and product_name (null when the device has none).
 Json inventoryJson(const std::vector<DeviceRecord> &devices);
 
 } // namespace kxsys

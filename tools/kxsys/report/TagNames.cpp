@@ -13,21 +13,10 @@ struct NamedTag {
     ULONG type; // the type the expert gives the tag
 };
 
-#define KXSYS_TAG(name, type) {name, #name, type}
-constexpr NamedTag kTagNames[] = {
-    KXSYS_TAG(kTagFixed1001, kxSysTypeBool),       KXSYS_TAG(kTagBusClass, kxSysTypeULong),
-    KXSYS_TAG(kTagVendorId, kxSysTypeULong),       KXSYS_TAG(kTagVendorName, kxSysTypeString),
-    KXSYS_TAG(kTagProductId, kxSysTypeULong),      KXSYS_TAG(kTagProductName, kxSysTypeString),
-    KXSYS_TAG(kTagSerialNumber, kxSysTypeString),  KXSYS_TAG(kTagMakerProduct, kxSysTypeBool),
-    KXSYS_TAG(kTagSimulated, kxSysTypeBool),       KXSYS_TAG(kTagLocationText, kxSysTypeString),
-    KXSYS_TAG(kTagLocationNumber, kxSysTypeLong),  KXSYS_TAG(kTagPciLocationA, kxSysTypeULong),
-    KXSYS_TAG(kTagPciLocationB, kxSysTypeULong),   KXSYS_TAG(kTagPciLocationC, kxSysTypeULong),
-    KXSYS_TAG(kTagUsbLocation, kxSysTypeULong),    KXSYS_TAG(kTagFixed101C, kxSysTypeLong),
-    KXSYS_TAG(kTagItemName, kxSysTypeString),      KXSYS_TAG(kTagNodeName, kxSysTypeString),
-    KXSYS_TAG(kTagNodeGuid, kxSysTypeGuid),        KXSYS_TAG(kTagFixed1024, kxSysTypeLong),
-    KXSYS_TAG(kTagFixed102A, kxSysTypeLong),
-};
-#undef KXSYS_TAG
+// The host header's own list of tags, so that a tag added there is named here too.
+#define KXSYS_NAMED_TAG(name, number, type) {name, #name, type},
+constexpr NamedTag kTagNames[] = {KXSYS_PROPERTY_TAGS(KXSYS_NAMED_TAG)};
+#undef KXSYS_NAMED_TAG
 
 } // namespace
 

@@ -1,5 +1,5 @@
-// One run of kxsys from its arguments to its exit status: parse, choose and check the device file,
-// load and start the expert, run the command, report a failure in one line.
+// One run of kxsys from its arguments to its exit status: parse, let the command read its
+// options, run it (the expert session begun when it asks for one), report a failure in one line.
 #pragma once
 
 #include <ostream>

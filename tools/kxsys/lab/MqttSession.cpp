@@ -86,6 +86,8 @@ struct MqttSession::State {
     }
 
     void runNetwork();
+    void waitBeforeReconnect();
+    void loopFailed(int rc);
 };
 
 namespace {
@@ -179,21 +181,36 @@ void onLog(mosquitto *, void *object, int level, const char *text) {
 // (1 s, 2 s, 4 s ... 30 s) whenever it is lost.
 void MqttSession::State::runNetwork() {
     while (!stopping) {
-        if (mosquitto_socket(client) < 0) {
-            int wait = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                wait = backoffSeconds;
-                backoffSeconds = std::min(backoffSeconds * 2, kLastBackoffSeconds);
-                changed.wait_for(lock, std::chrono::seconds(wait), [this] { return stopping.load(); });
-            }
-            if (stopping)
-                break;
-            if (mosquitto_reconnect(client) != MOSQ_ERR_SUCCESS)
+        if (mosquitto_socket(client) >= 0) {
+            const int rc = mosquitto_loop(client, kLoopMilliseconds, 1);
+            if (rc == MOSQ_ERR_SUCCESS || stopping)
                 continue;
+            loopFailed(rc);
+            if (mosquitto_socket(client) < 0)
+                continue; // lost: the wait below comes before the reconnect
         }
-        mosquitto_loop(client, kLoopMilliseconds, 1);
+        waitBeforeReconnect();
+        if (!stopping && mosquitto_socket(client) < 0)
+            mosquitto_reconnect(client);
     }
+}
+
+void MqttSession::State::waitBeforeReconnect() {
+    std::unique_lock<std::mutex> lock(mutex);
+    const int wait = backoffSeconds;
+    backoffSeconds = std::min(backoffSeconds * 2, kLastBackoffSeconds);
+    changed.wait_for(lock, std::chrono::seconds(wait), [this] { return stopping.load(); });
+}
+
+// A failure the library ends the loop with and may tell no callback of (a TLS handshake that
+// fails): the first connection's outcome, if it has none yet.
+void MqttSession::State::loopFailed(int rc) {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (answered)
+        return;
+    answered = true;
+    startFailure = !lastError.empty() ? lastError : std::string(mosquitto_strerror(rc));
+    changed.notify_all();
 }
 
 MqttSession::MqttSession(const BrokerAccess &access, const std::string &clientId, std::optional<WillMessage> will,

@@ -217,4 +217,4 @@ def test_the_readme_python_snippet_reads_the_lab(kxsys, broker, stations):
                .replace('"viewer-password"', f'"{broker.passwords["viewer"]}"'))
     result = subprocess.run([sys.executable, "-c", snippet], capture_output=True, text=True, timeout=30)
     assert result.returncode == 0, result.stderr
-    assert "alpha 00001a01 PCI-7155 Multifunction I/O 01000000" in result.stdout.replace("  ", " ")
+    assert result.stdout.splitlines() == ["alpha 00001a01 PCI-7155 Multifunction I/O 01001A01"]

@@ -123,6 +123,9 @@ TEST(LabOutput, LinesByStationWithEmptyStationsAndTheSelection) {
     EXPECT_EQ(json.dump(), R"([{"station":"bravo","state":"offline","item":null,"bus":null,"vendor":null,)"
                            R"("product":null,"serial":null,"location":null}])");
     EXPECT_TRUE(labLines(lab.stations(), {{"bravo"}, {}, false}).empty()); // a device condition hides empty stations
+    DeviceRecord odd = board("0000000a", 1);
+    odd.properties[3].value = std::string("q\"b\\s\x01\t\xC3\xA9"); // escapes and UTF-8 as the library writes them
+    lab.take(deviceMessage("alpha", odd));
     std::ostringstream streamed;
     writeLabJson(streamed, labLines(lab.stations(), {}));
     EXPECT_EQ(Json::parse(streamed.str()), labJson(labLines(lab.stations(), {})));

@@ -73,7 +73,7 @@ std::vector<LabChange> LabCollector::endResync() {
     return changes;
 }
 
-std::string stateText(const StationView &station) {
+const char *stateText(const StationView &station) {
     if (!station.statusSeen)
         return "unknown";
     return station.status.online ? "online" : "offline";

@@ -45,6 +45,6 @@ private:
 };
 
 // "online", "offline", or "unknown" for a station whose status was never seen.
-std::string stateText(const StationView &station);
+const char *stateText(const StationView &station);
 
 } // namespace kxsys::lab

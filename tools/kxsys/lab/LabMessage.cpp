@@ -54,8 +54,9 @@ LabMessage readDevice(const std::string &topic, const Json &json, LabMessage mes
 
 } // namespace
 
-LabMessage readLabMessage(const std::string &root, const std::string &topic, const std::string &payload,
+LabMessage readLabMessage(const std::string &root, std::string_view topicView, std::string_view payload,
                           const std::vector<WhereCondition> &deviceConditions) {
+    const std::string topic(topicView);
     const std::optional<LabTopic> parsed = parseLabTopic(root, topic);
     if (!parsed)
         return junk(topic, "not a topic a station publishes");
@@ -69,7 +70,7 @@ LabMessage readLabMessage(const std::string &root, const std::string &topic, con
             message.kind = LabMessage::Kind::DeviceCleared;
         return message; // an empty status is a deleted status: nothing to show
     }
-    const Json json = Json::parse(payload, nullptr, false);
+    const Json json = Json::parse(payload.begin(), payload.end(), nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return junk(topic, "not JSON");
     if (parsed->kind == TopicKind::Status)

@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kxsys::lab {
@@ -35,7 +36,7 @@ struct LabMessage {
 
 // Reads a message under root. Pure: any thread may read messages at once. Events and other
 // station topics that are not shown are Kind::Other.
-LabMessage readLabMessage(const std::string &root, const std::string &topic, const std::string &payload,
+LabMessage readLabMessage(const std::string &root, std::string_view topic, std::string_view payload,
                           const std::vector<WhereCondition> &deviceConditions);
 
 } // namespace kxsys::lab

@@ -20,7 +20,7 @@ Row headerRow() {
 }
 
 Row rowOf(const LabLine &line) {
-    Row row{line.station, line.state};
+    Row row{*line.station, line.state};
     if (line.device)
         std::copy(line.device->begin(), line.device->end(), row.begin() + 2);
     return row;
@@ -44,7 +44,7 @@ std::string csvField(const std::string &text) {
 
 Json lineJson(const LabLine &line) {
     Json row = Json::object();
-    row["station"] = line.station;
+    row["station"] = *line.station;
     row["state"] = line.state;
     for (size_t i = 0; i < kInventoryColumns.size(); ++i)
         row[std::string(columnName(kInventoryColumns[i]))] = line.device ? Json((*line.device)[i]) : Json(nullptr);
@@ -70,13 +70,13 @@ size_t columnIndex(InventoryColumn column) {
 std::vector<LabLine> labLines(const std::map<std::string, StationView> &stations, const LabSelection &selection) {
     std::vector<LabLine> lines;
     for (const auto &[name, station] : stations) {
-        const std::string state = stateText(station);
-        if (!admits(selection.stations, name) || !admits(selection.states, state))
+        const char *state = stateText(station);
+        if (!admits(selection.stations, name) || !admits(selection.states, std::string(state)))
             continue;
         for (const auto &[item, device] : station.devices)
-            lines.push_back({name, state, device});
+            lines.push_back({&name, state, &device});
         if (station.devices.empty() && selection.showEmptyStations)
-            lines.push_back({name, state, std::nullopt});
+            lines.push_back({&name, state, nullptr});
     }
     return lines;
 }
@@ -121,19 +121,75 @@ Json labJson(const std::vector<LabLine> &lines) {
     return list;
 }
 
-// One element at a time: a lab of many thousand devices is never one document in memory.
+namespace {
+
+// A JSON string as the JSON library writes it (the texts came from its parser: valid UTF-8).
+void appendJsonString(std::string &out, const std::string &text) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    size_t plain = 0; // the start of the run of characters that need no escape
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    out.append(text, plain, std::string::npos);
+    out += '"';
+}
+
+} // namespace
+
+// Written out directly, as labJson(lines).dump(2) would: a lab of a hundred thousand devices
+// is never one document in memory.
 void writeLabJson(std::ostream &out, const std::vector<LabLine> &lines) {
     if (lines.empty()) {
         out << "[]\n";
         return;
     }
+    std::string text;
+    const auto member = [&text](std::string_view key, const std::string *value, bool last) {
+        text += "    \"";
+        text += key;
+        text += "\": ";
+        if (value == nullptr)
+            text += "null";
+        else
+            appendJsonString(text, *value);
+        text += last ? "\n" : ",\n";
+    };
+    const std::string states[] = {"online", "offline", "unknown"};
+    const auto stateString = [&states](const char *state) {
+        for (const std::string &known : states)
+            if (known == state)
+                return &known;
+        return &states[2];
+    };
     out << "[\n";
     for (size_t i = 0; i < lines.size(); ++i) {
-        std::string element = lineJson(lines[i]).dump(2);
-        // Indented as one level of the array, as dump(2) of the whole array would.
-        for (size_t at = element.find('\n'); at != std::string::npos; at = element.find('\n', at + 1))
-            element.insert(at + 1, "  ");
-        out << "  " << element << (i + 1 < lines.size() ? ",\n" : "\n");
+        const LabLine &line = lines[i];
+        text = "  {\n";
+        member("station", line.station, false);
+        member("state", stateString(line.state), false);
+        for (size_t c = 0; c < kInventoryColumns.size(); ++c)
+            member(columnName(kInventoryColumns[c]), line.device ? &(*line.device)[c] : nullptr,
+                   c + 1 == kInventoryColumns.size());
+        text += i + 1 < lines.size() ? "  },\n" : "  }\n";
+        out << text;
     }
     out << "]\n";
 }

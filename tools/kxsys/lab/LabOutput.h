@@ -11,10 +11,11 @@
 
 namespace kxsys::lab {
 
+// Points into the collector's stations, which must outlive it.
 struct LabLine {
-    std::string station;
-    std::string state;
-    std::optional<InventoryLine> device; // none: a station without a device
+    const std::string *station;
+    const char *state;
+    const InventoryLine *device; // null: a station without a device
 };
 
 // Which lines the lab shows: --where station=NAME and state=STATE, and whether stations without

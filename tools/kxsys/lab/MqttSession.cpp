@@ -140,9 +140,10 @@ void onMessage(mosquitto *, void *object, const mosquitto_message *message, cons
     MqttSession::State &state = stateOf(object);
     if (!state.handlers.message)
         return;
-    const std::string topic(message->topic);
-    const std::string payload(static_cast<const char *>(message->payload), size_t(std::max(message->payloadlen, 0)));
-    state.handlers.message({topic, payload, message->retain});
+    state.handlers.message(ReceivedMessage{
+        message->topic,
+        std::string_view(static_cast<const char *>(message->payload), size_t(std::max(message->payloadlen, 0))),
+        message->retain});
 }
 
 void onSubscribe(mosquitto *, void *object, int mid, int, const int *, const mosquitto_property *) {
@@ -255,13 +256,7 @@ MqttSession::MqttSession(const BrokerAccess &access, const std::string &clientId
 }
 
 MqttSession::~MqttSession() {
-    state_->stopping = true;
-    {
-        std::lock_guard<std::mutex> guard(state_->mutex);
-        state_->changed.notify_all();
-    }
-    if (state_->network.joinable())
-        state_->network.join();
+    stopNetwork(false);
     mosquitto_destroy(state_->client);
 }
 
@@ -289,12 +284,13 @@ int MqttSession::publish(const std::string &topic, const std::string &payload, b
     return mid;
 }
 
-int MqttSession::subscribe(const std::vector<std::string> &filters, int qos) {
+int MqttSession::subscribe(const std::vector<std::string> &filters, int qos, Retained retained) {
     std::vector<char *> texts;
     for (const std::string &filter : filters)
         texts.push_back(const_cast<char *>(filter.c_str()));
     int mid = 0;
-    mosquitto_subscribe_multiple(state_->client, &mid, int(texts.size()), texts.data(), qos, 0, nullptr);
+    const int options = retained == Retained::Without ? MQTT_SUB_OPT_SEND_RETAIN_NEVER : 0;
+    mosquitto_subscribe_multiple(state_->client, &mid, int(texts.size()), texts.data(), qos, options, nullptr);
     return mid;
 }
 
@@ -309,15 +305,22 @@ bool MqttSession::waitUntilDelivered(std::chrono::milliseconds timeout) {
 }
 
 void MqttSession::disconnect() {
+    stopNetwork(true);
+}
+
+// The DISCONNECT wakes the network thread from its wait on the socket; it writes the packet
+// (so that the broker does not publish the will) and ends.
+void MqttSession::stopNetwork(bool clean) {
     state_->stopping = true;
+    if (clean)
+        mosquitto_disconnect(state_->client);
     {
         std::lock_guard<std::mutex> guard(state_->mutex);
         state_->changed.notify_all();
     }
     if (state_->network.joinable())
         state_->network.join();
-    // The network thread has ended: the DISCONNECT is written here.
-    if (mosquitto_disconnect(state_->client) == MOSQ_ERR_SUCCESS)
+    if (clean && mosquitto_socket(state_->client) >= 0)
         mosquitto_loop_write(state_->client, 1);
 }
 

@@ -10,13 +10,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kxsys::lab {
 
+// Valid for the handler's call only.
 struct ReceivedMessage {
-    const std::string &topic;
-    const std::string &payload;
+    std::string_view topic;
+    std::string_view payload;
     bool retained;
 };
 
@@ -48,8 +50,10 @@ public:
 
     // QoS 1. Answers the message id, or 0 when the message could not even be queued.
     int publish(const std::string &topic, const std::string &payload, bool retain);
-    // Answers the message id of the SUBSCRIBE.
-    int subscribe(const std::vector<std::string> &filters, int qos);
+    // Answers the message id of the SUBSCRIBE. Without retained: the retained messages are not
+    // sent again (an existing subscription changes its QoS only).
+    enum class Retained { Send, Without };
+    int subscribe(const std::vector<std::string> &filters, int qos, Retained retained = Retained::Send);
     void unsubscribe(const std::string &filter);
 
     // Waits until every QoS 1 message sent has been acknowledged, or the time is up.
@@ -63,6 +67,8 @@ public:
     struct State;
 
 private:
+    void stopNetwork(bool clean);
+
     std::unique_ptr<State> state_;
 };
 

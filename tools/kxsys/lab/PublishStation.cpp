@@ -78,7 +78,7 @@ public:
     void message(const ReceivedMessage &message) {
         if (!message.retained)
             return;
-        const std::optional<LabTopic> topic = parseLabTopic(options_.root, message.topic);
+        const std::optional<LabTopic> topic = parseLabTopic(options_.root, std::string(message.topic));
         if (!topic || topic->kind != TopicKind::Device || topic->station != options_.station)
             return;
         std::lock_guard<std::mutex> guard(mutex_);

@@ -4,6 +4,7 @@
 #include "lab/ClientId.h"
 #include "lab/LabCollector.h"
 #include "lab/LabOutput.h"
+#include "lab/MessagePool.h"
 #include "lab/MqttSession.h"
 #include "lab/RetainedSetSync.h"
 #include "lab/StationMessages.h"
@@ -34,9 +35,9 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         if (complete_)
             collector_.beginResync(); // a reconnected watch: what left meanwhile is found at the end
-        // A watch wants every change; a single look only the retained set, which QoS 0 brings fastest.
-        const int qos = options_.watch ? 1 : 0;
-        sync_.filtersSent(session_->subscribe({statusFilter(options_.root, station_), devicesFilter(options_.root, station_)}, qos));
+        // QoS 0: the broker writes a subscription's retained messages out at once (at QoS 1 it
+        // would hold most of them back for acknowledgements, behind the marker's answer).
+        sync_.filtersSent(session_->subscribe(filters(), 0));
     }
 
     void connectionLost(const std::string &reason) {
@@ -45,32 +46,39 @@ public:
              << std::endl;
     }
 
+    // On the network thread. The first retained set is read by the pool, in parallel with its
+    // delivery; later messages here, in their order.
     void message(const ReceivedMessage &received) {
-        // Reading is the costly part and needs no lock.
-        const LabMessage message = readLabMessage(options_.root, received.topic, received.payload, options_.where);
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (message.kind == LabMessage::Kind::Junk) {
-            err_ << "kxsys: warning: " << message.warning << std::endl;
+        if (!complete_) {
+            pool_.push(received.topic, received.payload);
             return;
         }
-        print(collector_.take(message));
+        take(received.topic, received.payload);
     }
 
     void subscribed(int mid) {
+        RetainedSetSync::Step step;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            step = sync_.acknowledged(mid);
+            if (step == RetainedSetSync::Step::SendMarker)
+                sync_.markerSent(session_->subscribe({marker_}, 0));
+        }
+        if (step != RetainedSetSync::Step::Complete)
+            return;
+        // Every message of the set is read before anything that came after it.
+        pool_.drain();
         std::lock_guard<std::mutex> guard(mutex_);
-        switch (sync_.acknowledged(mid)) {
-        case RetainedSetSync::Step::SendMarker: sync_.markerSent(session_->subscribe({marker_}, 0)); break;
-        case RetainedSetSync::Step::Complete:
-            if (!complete_) {
-                complete_ = true;
-                if (options_.watch)
-                    printWatching();
-                completed_.notify_all();
-            } else {
-                print(collector_.endResync());
-            }
-            break;
-        case RetainedSetSync::Step::Nothing: break;
+        // A watch wants every later change delivered: the same subscriptions at QoS 1.
+        if (options_.watch)
+            session_->subscribe(filters(), 1, MqttSession::Retained::Without);
+        if (!complete_) {
+            complete_ = true;
+            if (options_.watch)
+                printWatching();
+            completed_.notify_all();
+        } else {
+            print(collector_.endResync());
         }
     }
 
@@ -102,6 +110,36 @@ public:
     }
 
 private:
+    std::vector<std::string> filters() const {
+        return {statusFilter(options_.root, station_), devicesFilter(options_.root, station_)};
+    }
+
+    void take(std::string_view topic, std::string_view payload) {
+        // Reading is the costly part and needs no lock.
+        const LabMessage message = readLabMessage(options_.root, topic, payload, options_.where);
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (message.kind == LabMessage::Kind::Junk) {
+            err_ << "kxsys: warning: " << message.warning << std::endl;
+            return;
+        }
+        print(collector_.take(message));
+    }
+
+    // Read without the lock, taken under it once.
+    void takeBatch(const MessageBatch &batch) {
+        std::vector<LabMessage> messages;
+        messages.reserve(batch.size());
+        for (size_t i = 0; i < batch.size(); ++i)
+            messages.push_back(readLabMessage(options_.root, batch.topic(i), batch.payload(i), options_.where));
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (const LabMessage &message : messages) {
+            if (message.kind == LabMessage::Kind::Junk)
+                err_ << "kxsys: warning: " << message.warning << std::endl;
+            else
+                collector_.take(message);
+        }
+    }
+
     // Only a watch prints changes, and only those after the first retained set.
     void print(const std::vector<LabChange> &changes) {
         if (!options_.watch || !complete_)
@@ -141,7 +179,14 @@ private:
     LabCollector collector_;
     RetainedSetSync sync_;
     MqttSession *session_ = nullptr;
-    bool complete_ = false;
+    bool complete_ = false; // written on the network thread only
+    // Last: its threads end before the members they use.
+    MessagePool pool_{[this](const MessageBatch &batch) {
+        try {
+            takeBatch(batch);
+        } catch (...) {
+        }
+    }};
 };
 
 } // namespace

@@ -61,6 +61,9 @@ TEST(LabMessage, WhatNoStationWritesIsJunkNamingTheTopic) {
         {"zuvornsys/bravo/devices/00000001", valid}, // another station's
         {"zuvornsys/alpha/devices/00000001", R"({"item":"00000001","properties":{"kTagBusClass":"pci"}})"},
         {"zuvornsys/alpha/devices/00000001", R"({"item":"00000001","properties":{"kTagNoSuchTag":1}})"},
+        {"zuvornsys/alpha/devices/00000001", R"({"item":"00000001","properties":{"kTagBusClass":[1]},"station":"alpha"})"},
+        {"zuvornsys/alpha/devices/00000001", R"({"properties":{},"station":"alpha"})"},
+        {"zuvornsys/alpha/devices/00000001", R"({"item":"00000001","properties":{},"station":"alpha"} x)"},
         {"zuvornsys/alpha/status", R"({"state":"sleeping","since":null})"},
         {"zuvornsys/alpha/status", R"({"since":"T"})"},
         {"zuvornsys/alpha/stat", "{}"},
@@ -71,6 +74,11 @@ TEST(LabMessage, WhatNoStationWritesIsJunkNamingTheTopic) {
         EXPECT_NE(message.warning.find(topic), std::string::npos) << message.warning;
     }
     EXPECT_EQ(read("zuvornsys/alpha/devices/00000001", "").kind, LabMessage::Kind::DeviceCleared);
+    // Members the form does not know are skipped, whatever they hold.
+    EXPECT_EQ(read("zuvornsys/alpha/devices/00000001",
+                   R"({"item":"00000001","note":{"a":[1,{"b":null}]},"properties":{"0x1234":-1},"station":"alpha"})")
+                  .kind,
+              LabMessage::Kind::Device);
     EXPECT_EQ(read("zuvornsys/alpha/events", "{}").kind, LabMessage::Kind::Other);
 }
 

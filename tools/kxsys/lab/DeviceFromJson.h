@@ -3,15 +3,24 @@
 #pragma once
 
 #include "report/DeviceRecord.h"
-#include "report/JsonOutput.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace kxsys::lab {
 
-// {"item": ..., "properties": {NAME: value, ...}}: a named tag's value is read as its type,
-// a tag given by number ("0x1234567") as its JSON kind. nullopt when the form is not that.
+// A station's device message: the device, and the "station" and "since" added to it.
+struct PublishedDevice {
+    DeviceRecord device;
+    std::string station;
+    std::string since;
+};
+
+// {"item": ..., "properties": {NAME: value, ...}, "station": ..., "since": ...}, read in one
+// pass without building a document: a named tag's value is read as its type, a tag given by
+// number ("0x1234567") as its JSON kind. nullopt when the text is not JSON or not that form.
 // Timestamps stay unread (std::monostate): no inventory column or condition needs them.
-std::optional<DeviceRecord> deviceFromJson(const Json &json);
+std::optional<PublishedDevice> readPublishedDevice(std::string_view payload);
 
 } // namespace kxsys::lab

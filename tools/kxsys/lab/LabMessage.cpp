@@ -37,18 +37,18 @@ LabMessage readStatus(const std::string &topic, const Json &json, LabMessage mes
     return message;
 }
 
-LabMessage readDevice(const std::string &topic, const Json &json, LabMessage message,
+LabMessage readDevice(const std::string &topic, std::string_view payload, LabMessage message,
                       const std::vector<WhereCondition> &conditions) {
-    const std::optional<DeviceRecord> device = deviceFromJson(json);
-    if (!device)
+    const std::optional<PublishedDevice> published = readPublishedDevice(payload);
+    if (!published)
         return junk(topic, "not a station's device");
-    if (device->item != message.item || stringMember(json, "station") != message.station)
-        return junk(topic, "a device of another topic (item '" + device->item + "', station '" +
-                               stringMember(json, "station") + "')");
+    const DeviceRecord &device = published->device;
+    if (device.item != message.item || published->station != message.station)
+        return junk(topic, "a device of another topic (item '" + device.item + "', station '" + published->station + "')");
     message.kind = LabMessage::Kind::Device;
     for (size_t i = 0; i < kInventoryColumns.size(); ++i)
-        message.line[i] = columnText(*device, kInventoryColumns[i]);
-    message.meetsConditions = meetsAll(conditions, *device);
+        message.line[i] = columnText(device, kInventoryColumns[i]);
+    message.meetsConditions = meetsAll(conditions, device);
     return message;
 }
 
@@ -70,12 +70,12 @@ LabMessage readLabMessage(const std::string &root, std::string_view topicView, s
             message.kind = LabMessage::Kind::DeviceCleared;
         return message; // an empty status is a deleted status: nothing to show
     }
+    if (parsed->kind == TopicKind::Device)
+        return readDevice(topic, payload, std::move(message), deviceConditions);
     const Json json = Json::parse(payload.begin(), payload.end(), nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return junk(topic, "not JSON");
-    if (parsed->kind == TopicKind::Status)
-        return readStatus(topic, json, std::move(message));
-    return readDevice(topic, json, std::move(message), deviceConditions);
+    return readStatus(topic, json, std::move(message));
 }
 
 } // namespace kxsys::lab

@@ -14,14 +14,14 @@ void StationPublisher::setPresent(const std::vector<DeviceRecord> &devices, cons
 }
 
 Outgoing StationPublisher::statusMessage() const {
-    return {statusTopic(root_, station_), onlineStatus(online_since_, expert_, present_.size()), true};
+    return {statusTopic(root_, station_), onlineStatus(onlineSince_, expert_, present_.size()), true};
 }
 
 std::vector<Outgoing> StationPublisher::connected(const std::string &time) {
     connected_ = true;
-    reading_retained_ = true;
+    readingRetained_ = true;
     retained_.clear();
-    online_since_ = time;
+    onlineSince_ = time;
     std::vector<Outgoing> out{statusMessage()};
     for (const auto &[item, payload] : present_)
         out.push_back({deviceTopic(root_, station_, item), payload, true});
@@ -30,20 +30,20 @@ std::vector<Outgoing> StationPublisher::connected(const std::string &time) {
 
 void StationPublisher::disconnected() {
     connected_ = false;
-    reading_retained_ = false;
+    readingRetained_ = false;
     retained_.clear();
 }
 
 void StationPublisher::retainedDeviceSeen(const std::string &item) {
-    if (reading_retained_)
+    if (readingRetained_)
         retained_.insert(item);
 }
 
 std::vector<Outgoing> StationPublisher::retainedSetComplete() {
     std::vector<Outgoing> out;
-    if (!reading_retained_)
+    if (!readingRetained_)
         return out;
-    reading_retained_ = false;
+    readingRetained_ = false;
     for (const std::string &item : retained_)
         if (present_.count(item) == 0)
             out.push_back({deviceTopic(root_, station_, item), std::string(), true});

@@ -53,8 +53,8 @@ private:
     ExpertIdentity expert_;
     std::map<std::string, std::string> present_; // item -> its device message
     bool connected_ = false;
-    bool reading_retained_ = false;
-    std::string online_since_;
+    bool readingRetained_ = false;
+    std::string onlineSince_;
     std::set<std::string> retained_; // this station's device topics the broker held at connect
 };
 

@@ -1,6 +1,8 @@
 #include "lab/LabOutput.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace kxsys::lab {
 namespace {
@@ -154,42 +156,84 @@ void appendJsonString(std::string &out, const std::string &text) {
 
 } // namespace
 
-// Written out directly, as labJson(lines).dump(2) would: a lab of a hundred thousand devices
-// is never one document in memory.
+namespace {
+
+const std::string kStateTexts[] = {"online", "offline", "unknown"};
+
+const std::string *stateString(const char *state) {
+    for (const std::string &known : kStateTexts)
+        if (known == state)
+            return &known;
+    return &kStateTexts[2];
+}
+
+void appendMember(std::string &text, std::string_view key, const std::string *value, bool last) {
+    text += "    \"";
+    text += key;
+    text += "\": ";
+    if (value == nullptr)
+        text += "null";
+    else
+        appendJsonString(text, *value);
+    text += last ? "\n" : ",\n";
+}
+
+// Lines [begin, end) as elements of the array, each followed by ",\n" but the array's last.
+void appendElements(std::string &text, const std::vector<LabLine> &lines, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+        const LabLine &line = lines[i];
+        text += "  {\n";
+        appendMember(text, "station", line.station, false);
+        appendMember(text, "state", stateString(line.state), false);
+        for (size_t c = 0; c < kInventoryColumns.size(); ++c)
+            appendMember(text, columnName(kInventoryColumns[c]), line.device ? &(*line.device)[c] : nullptr,
+                         c + 1 == kInventoryColumns.size());
+        text += i + 1 < lines.size() ? "  },\n" : "  }\n";
+    }
+}
+
+} // namespace
+
+// Written out directly, as labJson(lines).dump(2) would, a few pieces at a time formatted side by
+// side: a lab of a hundred thousand devices is never one document in memory, nor a wait.
 void writeLabJson(std::ostream &out, const std::vector<LabLine> &lines) {
     if (lines.empty()) {
         out << "[]\n";
         return;
     }
-    std::string text;
-    const auto member = [&text](std::string_view key, const std::string *value, bool last) {
-        text += "    \"";
-        text += key;
-        text += "\": ";
-        if (value == nullptr)
-            text += "null";
-        else
-            appendJsonString(text, *value);
-        text += last ? "\n" : ",\n";
-    };
-    const std::string states[] = {"online", "offline", "unknown"};
-    const auto stateString = [&states](const char *state) {
-        for (const std::string &known : states)
-            if (known == state)
-                return &known;
-        return &states[2];
-    };
+    constexpr size_t kPieces = 4;
+    constexpr size_t kLinesPerPiece = 4096;
     out << "[\n";
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const LabLine &line = lines[i];
-        text = "  {\n";
-        member("station", line.station, false);
-        member("state", stateString(line.state), false);
-        for (size_t c = 0; c < kInventoryColumns.size(); ++c)
-            member(columnName(kInventoryColumns[c]), line.device ? &(*line.device)[c] : nullptr,
-                   c + 1 == kInventoryColumns.size());
-        text += i + 1 < lines.size() ? "  },\n" : "  }\n";
-        out << text;
+    std::array<std::string, kPieces> pieces;
+    for (size_t start = 0; start < lines.size(); start += kPieces * kLinesPerPiece) {
+        const auto format = [&](size_t piece) {
+            const size_t begin = std::min(lines.size(), start + piece * kLinesPerPiece);
+            pieces[piece].clear();
+            appendElements(pieces[piece], lines, begin, std::min(lines.size(), begin + kLinesPerPiece));
+        };
+        std::array<std::thread, kPieces - 1> helpers;
+        std::array<std::exception_ptr, kPieces> failures{};
+        for (size_t piece = 1; piece < kPieces && start + piece * kLinesPerPiece < lines.size(); ++piece)
+            helpers[piece - 1] = std::thread([&, piece] {
+                try {
+                    format(piece);
+                } catch (...) {
+                    failures[piece] = std::current_exception();
+                }
+            });
+        try {
+            format(0);
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
+        for (std::thread &helper : helpers)
+            if (helper.joinable())
+                helper.join();
+        for (const std::exception_ptr &failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+        for (size_t piece = 0; piece < kPieces && start + piece * kLinesPerPiece < lines.size(); ++piece)
+            out << pieces[piece];
     }
     out << "]\n";
 }

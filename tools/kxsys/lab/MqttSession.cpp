@@ -94,9 +94,14 @@ namespace {
 
 MqttSession::State &stateOf(void *object) { return *static_cast<MqttSession::State *>(object); }
 
-void onConnect(mosquitto *, void *object, int rc, int, const mosquitto_property *) {
+void onLog(mosquitto *, void *object, int level, const char *text);
+
+void onConnect(mosquitto *client, void *object, int rc, int, const mosquitto_property *) {
     MqttSession::State &state = stateOf(object);
     if (rc == 0) {
+        // The library formats a line for every packet while anyone listens: only a connection
+        // being made needs its words (a TLS failure is told no other way).
+        mosquitto_log_callback_set(client, nullptr);
         {
             std::lock_guard<std::mutex> guard(state.mutex);
             state.connected = true;
@@ -114,8 +119,9 @@ void onConnect(mosquitto *, void *object, int rc, int, const mosquitto_property 
     }
 }
 
-void onDisconnect(mosquitto *, void *object, int rc, const mosquitto_property *) {
+void onDisconnect(mosquitto *client, void *object, int rc, const mosquitto_property *) {
     MqttSession::State &state = stateOf(object);
+    mosquitto_log_callback_set(client, onLog);
     bool wasConnected = false;
     std::string reason;
     {

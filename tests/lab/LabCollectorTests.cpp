@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 namespace kxsys::lab {
@@ -138,6 +139,28 @@ TEST(LabOutput, LinesByStationWithEmptyStationsAndTheSelection) {
     writeLabJson(streamed, labLines(lab.stations(), {}));
     EXPECT_EQ(Json::parse(streamed.str()), labJson(labLines(lab.stations(), {})));
     EXPECT_EQ(streamed.str(), labJson(labLines(lab.stations(), {})).dump(2) + "\n");
+}
+
+} // namespace
+} // namespace kxsys::lab
+
+namespace kxsys::lab {
+namespace {
+
+// More lines than one round of pieces formatted side by side: the seams must not show.
+TEST(LabOutput, ALargeLabIsTheSameJsonAsOneDocument) {
+    LabCollector lab;
+    for (uint32_t i = 0; i < 17000; ++i) {
+        char item[9];
+        std::snprintf(item, sizeof item, "%08x", i);
+        lab.take(deviceMessage(i % 3 == 0 ? "alpha" : "bravo", board(item, i)));
+    }
+    lab.take(statusMessage("charlie", true));
+    const std::vector<LabLine> lines = labLines(lab.stations(), {});
+    ASSERT_EQ(lines.size(), 17001u);
+    std::ostringstream streamed;
+    writeLabJson(streamed, lines);
+    EXPECT_TRUE(streamed.str() == labJson(lines).dump(2) + "\n");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Tells when the broker has delivered every retained message of a subscription, from the
-// broker's own order rather than a wait: the retained messages of a SUBSCRIBE are queued while
-// the broker handles it, so once the acknowledgement of a second SUBSCRIBE, sent after the first
-// was acknowledged, has come back, everything the first one brought has come before it.
+// broker's own order rather than a wait: a broker writes a subscription's retained messages out
+// while it handles the SUBSCRIBE (at QoS 0 no acknowledgement holds them back), and handles the
+// packets of a connection in order. So a second SUBSCRIBE (a marker, of a topic nobody writes),
+// sent once the first is acknowledged, is acknowledged after every one of those messages.
 #pragma once
 
 namespace kxsys::lab {

@@ -82,6 +82,14 @@ def test_the_lab_shows_every_station_and_a_watch_sees_their_changes(kxsys, broke
     write_devices(bravo.devices, [0x2b02])
     removal = watch_lines(watch, 3)[2]
     assert (removal["event"], removal["station"], removal["item"]) == ("removal", "bravo", "00002b01")
+    labsupport.stop(stations[2], signal.SIGKILL)
+    offline = watch_lines(watch, 4)[3]
+    assert (offline["event"], offline["station"]) == ("offline", "charlie")
+
+    # One station, and a selection by state.
+    assert {line["station"] for line in lab_json(kxsys, broker, "--station", "bravo")} == {"bravo"}
+    assert [line["item"] for line in lab_json(kxsys, broker, "--where", "state=offline")] == [
+        "00003c01", "00003c02", "00003c03"]
 
 
 def test_devices_topics_hold_what_get_prints_with_station_and_since(kxsys, broker, stations):

@@ -2,7 +2,7 @@
 # such a binary (a dynamically linked libstdc++ or winpthread, say) would not load beside a host.
 # Usage: cmake -DZU_BIN=<folder> -DZU_OBJDUMP=<objdump> -P CheckWindowsImports.cmake
 cmake_minimum_required(VERSION 3.25)
-set(system_dlls advapi32.dll bcrypt.dll kernel32.dll msvcrt.dll ntdll.dll ole32.dll oleaut32.dll rpcrt4.dll
+set(system_dlls advapi32.dll bcrypt.dll crypt32.dll kernel32.dll msvcrt.dll ntdll.dll ole32.dll oleaut32.dll rpcrt4.dll
     shell32.dll user32.dll version.dll ws2_32.dll)
 
 file(GLOB_RECURSE binaries ${ZU_BIN}/*.exe ${ZU_BIN}/*.dll)

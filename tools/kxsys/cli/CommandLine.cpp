@@ -17,8 +17,10 @@ const OptionSpec *optionNamed(std::string_view name) {
     return nullptr;
 }
 
+// By name: commands may each describe an option of the same name in their own words.
 bool takes(const Command &command, const OptionSpec *option) {
-    return std::find(command.options.begin(), command.options.end(), option) != command.options.end();
+    return std::any_of(command.options.begin(), command.options.end(),
+                       [option](const OptionSpec *own) { return own->name == option->name; });
 }
 
 // "the watch command", "the list, report and watch commands".

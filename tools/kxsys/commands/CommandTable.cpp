@@ -9,7 +9,9 @@ namespace kxsys {
     COMMAND(report)             \
     COMMAND(inventory)          \
     COMMAND(get)                \
-    COMMAND(watch)
+    COMMAND(watch)              \
+    COMMAND(publish)            \
+    COMMAND(lab)
 
 #define KXSYS_DECLARE_COMMAND(name) extern const Command name##Command;
 KXSYS_COMMANDS(KXSYS_DECLARE_COMMAND)

@@ -1,0 +1,31 @@
+# The MQTT client library as the target zu_mqtt_client: natively the distribution's libmosquitto;
+# for Windows the static one (with OpenSSL) that scripts/build-i686-deps cross-builds into its
+# cache, ZU_I686_DEPS (default: $ZU_DEPS_CACHE/i686/current or ~/.cache/zuvornsys/i686/current).
+if(TARGET zu_mqtt_client)
+  return()
+endif()
+
+if(WIN32)
+  if(DEFINED ENV{ZU_DEPS_CACHE})
+    set(zu_default_deps $ENV{ZU_DEPS_CACHE}/i686/current)
+  else()
+    set(zu_default_deps $ENV{HOME}/.cache/zuvornsys/i686/current)
+  endif()
+  set(ZU_I686_DEPS ${zu_default_deps} CACHE PATH "The cross-built MQTT client library and OpenSSL")
+  set(zu_lib ${ZU_I686_DEPS}/lib)
+  if(EXISTS ${zu_lib}/libmosquitto_static.a AND EXISTS ${zu_lib}/libssl.a AND EXISTS ${zu_lib}/libcrypto.a)
+    add_library(zu_mqtt_client INTERFACE IMPORTED GLOBAL)
+    target_include_directories(zu_mqtt_client SYSTEM INTERFACE ${ZU_I686_DEPS}/include)
+    target_compile_definitions(zu_mqtt_client INTERFACE LIBMOSQUITTO_STATIC)
+    target_link_libraries(zu_mqtt_client INTERFACE ${zu_lib}/libmosquitto_static.a ${zu_lib}/libssl.a
+                          ${zu_lib}/libcrypto.a ws2_32 crypt32 user32 advapi32)
+  endif()
+else()
+  find_path(ZU_MOSQUITTO_INCLUDE mosquitto.h)
+  find_library(ZU_MOSQUITTO_LIBRARY mosquitto)
+  if(ZU_MOSQUITTO_INCLUDE AND ZU_MOSQUITTO_LIBRARY)
+    add_library(zu_mqtt_client INTERFACE IMPORTED GLOBAL)
+    target_include_directories(zu_mqtt_client SYSTEM INTERFACE ${ZU_MOSQUITTO_INCLUDE})
+    target_link_libraries(zu_mqtt_client INTERFACE ${ZU_MOSQUITTO_LIBRARY})
+  endif()
+endif()

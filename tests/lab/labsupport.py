@@ -1,0 +1,211 @@
+"""What the lab's broker tests share: a Mosquitto broker of their own (a free loopback port, a
+configuration, password file, access list, CA and server certificate written for it), device
+files, and kxsys run natively or, for the windows build, as kxsys.exe under Wine."""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+ROOT = "zuvornsys"
+# The users of the broker: stations write only their own subtree, the viewer reads.
+STATIONS = ("alpha", "bravo", "charlie")
+VIEWER = "viewer"
+
+# The access list as the README gives it.
+ACCESS_LIST = """\
+# Every user may read the lab (a pattern: plain topic lines before any user line are for
+# anonymous clients only).
+pattern read zuvornsys/#
+# A station's user may write only its own subtree.
+pattern write zuvornsys/%u/#
+"""
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def run_checked(command, **kwargs):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kwargs)
+
+
+def make_certificates(folder):
+    """A CA, a server certificate for 127.0.0.1 signed by it, and a second CA that signed nothing."""
+    def path(name):
+        return os.path.join(folder, name)
+
+    for ca in ("ca", "other-ca"):
+        run_checked(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                     "-subj", f"/CN=lab test {ca}", "-keyout", path(ca + ".key"), "-out", path(ca + ".crt")])
+    run_checked(["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                 "-keyout", path("server.key"), "-out", path("server.csr")])
+    with open(path("server.ext"), "w") as ext:
+        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    run_checked(["openssl", "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.crt"),
+                 "-CAkey", path("ca.key"), "-CAcreateserial", "-days", "2", "-extfile", path("server.ext"),
+                 "-out", path("server.crt")])
+
+
+class Broker:
+    """Mosquitto from the distribution as a plain process: a password listener and a TLS one."""
+
+    def __init__(self, folder, certificates, persistence=False):
+        self.folder = folder
+        self.certificates = certificates
+        self.port = free_port()
+        self.tls_port = free_port()
+        self.persistence = persistence
+        self.process = None
+        self.passwords = {name: "secret-" + name for name in STATIONS + (VIEWER,)}
+        self._write_files()
+
+    def _write_files(self):
+        password_file = os.path.join(self.folder, "passwords")
+        open(password_file, "w").close()
+        for user, password in self.passwords.items():
+            run_checked(["mosquitto_passwd", "-b", password_file, user, password])
+        with open(os.path.join(self.folder, "acl"), "w") as acl:
+            acl.write(ACCESS_LIST)
+        certs = self.certificates
+        lines = [
+            "per_listener_settings false",
+            "allow_anonymous false",
+            f"password_file {password_file}",
+            f"acl_file {os.path.join(self.folder, 'acl')}",
+            # The tests run as root: without this the broker drops to a user that cannot read its files.
+            "user root",
+            # A lab view takes every retained message at once.
+            "max_queued_messages 1000000",
+            f"persistence {'true' if self.persistence else 'false'}",
+            f"persistence_location {self.folder}/",
+            "log_dest stderr",
+            f"listener {self.port} 127.0.0.1",
+            f"listener {self.tls_port} 127.0.0.1",
+            f"cafile {os.path.join(certs, 'ca.crt')}",
+            f"certfile {os.path.join(certs, 'server.crt')}",
+            f"keyfile {os.path.join(certs, 'server.key')}",
+        ]
+        self.config = os.path.join(self.folder, "mosquitto.conf")
+        with open(self.config, "w") as config:
+            config.write("\n".join(lines) + "\n")
+
+    def start(self):
+        self.log = open(os.path.join(self.folder, "broker.log"), "ab")
+        self.process = subprocess.Popen(["mosquitto", "-c", self.config], stdout=self.log, stderr=self.log)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            for port in (self.port, self.tls_port):
+                try:
+                    socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+                except OSError:
+                    break
+            else:
+                return
+            if self.process.poll() is not None:
+                raise RuntimeError("mosquitto did not start: " + open(self.log.name).read())
+            time.sleep(0.05)
+        raise RuntimeError("mosquitto did not listen")
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        if self.process:
+            self.log.close()
+        self.process = None
+
+    def url(self, tls=False):
+        return f"mqtts://127.0.0.1:{self.tls_port}" if tls else f"mqtt://127.0.0.1:{self.port}"
+
+
+class Kxsys:
+    """kxsys as the build made it: native, or kxsys.exe under Wine with Windows paths."""
+
+    def __init__(self, program, folder):
+        self.program = program
+        self.folder = folder
+        self.windows = program.lower().endswith(".exe")
+
+    def path(self, unix_path):
+        if not self.windows:
+            return unix_path
+        return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+    def command(self, arguments):
+        return (["wine", self.program] if self.windows else [self.program]) + list(arguments)
+
+    def run(self, arguments, timeout=60):
+        return subprocess.run(self.command(arguments), capture_output=True, text=True, timeout=timeout)
+
+    def start(self, arguments, name):
+        """A long-running kxsys, its output in files of the folder."""
+        out = open(os.path.join(self.folder, name + ".out"), "w")
+        err = open(os.path.join(self.folder, name + ".err"), "w")
+        process = subprocess.Popen(self.command(arguments), stdout=out, stderr=err, text=True)
+        process.out_path, process.err_path = out.name, err.name
+        process.files = (out, err)
+        return process
+
+    def credentials(self, broker, user, tls=False):
+        password_file = os.path.join(self.folder, f"password-{user}")
+        with open(password_file, "w") as f:
+            f.write(broker.passwords[user] + "\n")
+        options = ["--username", user, "--password-file", self.path(password_file)]
+        if tls:
+            options += ["--tls-ca", self.path(os.path.join(broker.certificates, "ca.crt"))]
+        return options
+
+
+def board(identifier, serial):
+    """A PCI board of the maker, reported by the module."""
+    return {
+        "codes": {"bus": " pci", "parent_bus": "none"},
+        "values": {"id": f"0x{identifier:08x}", "product": "0x7155", "serial": f"0x{serial:08X}",
+                   "pci_location_a": identifier % 32, "pci_vendor": "0x1D7A"},
+        "texts": {"node_name": f"Dev{identifier % 1000}", "product_name": "PCI-7155 Multifunction I/O",
+                  "vendor_name": "Varnholt"},
+    }
+
+
+def write_devices(path, identifiers):
+    with open(path + ".tmp", "w") as f:
+        json.dump({"version": "0x1000C000", "devices": [board(i, 0x1000000 + i) for i in identifiers]}, f)
+    os.replace(path + ".tmp", path)  # the runtime never reads a half-written file
+
+
+def item(identifier):
+    return f"{identifier:08x}"
+
+
+def wait_for(condition, timeout=20, step=0.2):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(step)
+
+
+def stop(process, how=signal.SIGTERM, timeout=20):
+    if process.poll() is None:
+        process.send_signal(how)
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    for f in process.files:
+        f.close()
+    return process.returncode
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()

@@ -1,0 +1,228 @@
+"""kxsys publish and kxsys lab against a broker of their own."""
+
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+
+import pytest
+
+import labsupport
+from labsupport import ROOT, item, read, wait_for, write_devices
+
+
+def publish(kxsys, broker, stations, station, identifiers, user=None, tls=False, extra=()):
+    name = station if user is None else f"{station}-as-{user}"
+    devices = os.path.join(kxsys.folder, f"{name}.json")
+    write_devices(devices, identifiers)
+    arguments = ["publish", "--broker", broker.url(tls), "--station", station, "--devices", kxsys.path(devices),
+                 "--keepalive", "5", *kxsys.credentials(broker, user or station, tls), *extra]
+    process = kxsys.start(arguments, f"publish-{name}")
+    stations.append(process)
+    process.devices = devices
+    return process
+
+
+def lab(kxsys, broker, *options, tls=False):
+    result = kxsys.run(["lab", "--broker", broker.url(tls), *kxsys.credentials(broker, "viewer", tls), *options])
+    assert result.returncode == 0, result.stderr
+    return result
+
+
+def lab_json(kxsys, broker, *options, tls=False):
+    return json.loads(lab(kxsys, broker, "--json", *options, tls=tls).stdout)
+
+
+def view(kxsys, broker, tls=False):
+    """{station: (state, [items])} as the lab shows it."""
+    shown = {}
+    for line in lab_json(kxsys, broker, tls=tls):
+        state, items = shown.setdefault(line["station"], (line["state"], []))
+        if line["item"] is not None:
+            items.append(line["item"])
+    return shown
+
+
+def until_view(kxsys, broker, expected, timeout=30, tls=False):
+    seen = wait_for(lambda: (lambda v: v if v == expected else None)(view(kxsys, broker, tls)), timeout)
+    assert seen == expected, view(kxsys, broker, tls)
+
+
+def watch_lines(process, count, timeout=30):
+    def lines():
+        text = read(process.out_path)
+        found = [json.loads(line) for line in text.splitlines() if line.strip()]
+        return found if len(found) >= count else None
+    return wait_for(lines, timeout) or [json.loads(line) for line in read(process.out_path).splitlines()]
+
+
+THREE_STATIONS = {"alpha": [0x1a01, 0x1a02], "bravo": [0x2b01], "charlie": [0x3c01, 0x3c02, 0x3c03]}
+
+
+def test_the_lab_shows_every_station_and_a_watch_sees_their_changes(kxsys, broker, stations):
+    for station, identifiers in THREE_STATIONS.items():
+        publish(kxsys, broker, stations, station, identifiers)
+    until_view(kxsys, broker, {s: ("online", [item(i) for i in ids]) for s, ids in THREE_STATIONS.items()})
+    table = lab(kxsys, broker).stdout.splitlines()
+    assert table[0].split() == ["station", "state", "item", "bus", "vendor", "product", "serial", "location"]
+    assert len(table) == 1 + 6
+    assert re.match(r"bravo\s+online\s+00002b01\s+pci\s+Varnholt \(0x1D7A\)", table[3])
+
+    watch = kxsys.start(["lab", "--broker", broker.url(), "--watch", "--json",
+                         *kxsys.credentials(broker, "viewer")], "watch")
+    stations.append(watch)
+    assert watch_lines(watch, 1)[0]["event"] == "watching"
+    bravo = stations[1]
+    write_devices(bravo.devices, [0x2b01, 0x2b02])
+    arrival = watch_lines(watch, 2)[1]
+    assert (arrival["event"], arrival["station"], arrival["item"]) == ("arrival", "bravo", "00002b02")
+    assert arrival["device"]["product"] == "PCI-7155 Multifunction I/O (0x7155)"
+    write_devices(bravo.devices, [0x2b02])
+    removal = watch_lines(watch, 3)[2]
+    assert (removal["event"], removal["station"], removal["item"]) == ("removal", "bravo", "00002b01")
+    labsupport.stop(stations[2], signal.SIGKILL)
+    offline = watch_lines(watch, 4)[3]
+    assert (offline["event"], offline["station"]) == ("offline", "charlie")
+
+    # One station, and a selection by state.
+    assert {line["station"] for line in lab_json(kxsys, broker, "--station", "bravo")} == {"bravo"}
+    assert [line["item"] for line in lab_json(kxsys, broker, "--where", "state=offline")] == [
+        "00003c01", "00003c02", "00003c03"]
+
+
+def test_devices_topics_hold_what_get_prints_with_station_and_since(kxsys, broker, stations):
+    station = publish(kxsys, broker, stations, "alpha", [0x1a01])
+    until_view(kxsys, broker, {"alpha": ("online", ["00001a01"])})
+    got = kxsys.run(["get", "00001a01", "--json", "--devices", kxsys.path(station.devices)])
+    retained = subprocess.run(
+        ["mosquitto_sub", "-p", str(broker.port), "-u", "viewer", "-P", broker.passwords["viewer"],
+         "-t", f"{ROOT}/alpha/#", "--retained-only", "-v", "-W", "2"], capture_output=True, text=True)
+    messages = dict(line.split(" ", 1) for line in retained.stdout.splitlines())
+    device = json.loads(messages[f"{ROOT}/alpha/devices/00001a01"])
+    assert device.pop("station") == "alpha"
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?Z", device.pop("since"))
+    assert device == json.loads(got.stdout)
+    status = json.loads(messages[f"{ROOT}/alpha/status"])
+    assert (status["state"], status["devices"], sorted(status["expert"])) == ("online", 1, ["name", "version"])
+
+
+@pytest.mark.parametrize("how, offline_since", [(signal.SIGKILL, None), (signal.SIGTERM, "a time")])
+def test_a_station_that_stops_is_shown_offline_with_its_last_devices(kxsys, broker, stations, how, offline_since):
+    if kxsys.windows and how == signal.SIGTERM:
+        pytest.skip("a Windows program is stopped by Ctrl-C or its console closing, not by a signal")
+    station = publish(kxsys, broker, stations, "alpha", [0x1a01, 0x1a02])
+    until_view(kxsys, broker, {"alpha": ("online", ["00001a01", "00001a02"])})
+    status = labsupport.stop(station, how)
+    if how == signal.SIGTERM:
+        assert status == 0, read(station.err_path)
+        # At once: the offline status is delivered before the station exits.
+        assert view(kxsys, broker) == {"alpha": ("offline", ["00001a01", "00001a02"])}
+    else:
+        until_view(kxsys, broker, {"alpha": ("offline", ["00001a01", "00001a02"])}, timeout=15)
+    retained = subprocess.run(
+        ["mosquitto_sub", "-p", str(broker.port), "-u", "viewer", "-P", broker.passwords["viewer"],
+         "-t", f"{ROOT}/alpha/status", "-C", "1", "-W", "5"], capture_output=True, text=True)
+    since = json.loads(retained.stdout)["since"]
+    assert (since is None) == (offline_since is None)
+
+
+@pytest.mark.parametrize("persistence", [False, True])
+def test_after_a_broker_restart_the_lab_has_no_device_that_left_meanwhile(kxsys, folder, certificates, stations,
+                                                                         persistence):
+    broker = labsupport.Broker(folder, certificates, persistence=persistence)
+    broker.start()
+    try:
+        alpha = publish(kxsys, broker, stations, "alpha", [0x1a01, 0x1a02])
+        publish(kxsys, broker, stations, "bravo", [0x2b01])
+        until_view(kxsys, broker, {"alpha": ("online", ["00001a01", "00001a02"]), "bravo": ("online", ["00002b01"])})
+        broker.stop()
+        write_devices(alpha.devices, [0x1a02])
+        broker.start()
+        # A persistent broker still holds the device that left: the station clears it.
+        until_view(kxsys, broker, {"alpha": ("online", ["00001a02"]), "bravo": ("online", ["00002b01"])})
+        assert "lost the connection" in read(alpha.err_path)
+    finally:
+        broker.stop()
+
+
+def test_connections_that_cannot_be_made_end_with_one_line(kxsys, broker, certificates, folder):
+    devices = os.path.join(folder, "devices.json")
+    write_devices(devices, [0x1a01])
+    wrong_password = os.path.join(folder, "wrong")
+    with open(wrong_password, "w") as f:
+        f.write("not the password\n")
+    refused_port = labsupport.free_port()
+    base = ["publish", "--station", "alpha", "--devices", kxsys.path(devices)]
+    cases = [
+        ("bad password", [*base, "--broker", broker.url(), "--username", "alpha", "--password-file",
+                          kxsys.path(wrong_password)], r"127\.0\.0\.1:\d+.*(password|authori[sz]ed)"),
+        ("unknown host", [*base, "--broker", "mqtt://no-such-host.invalid:1883"], r"no-such-host\.invalid.*unknown host"),
+        ("refused", [*base, "--broker", f"mqtt://127.0.0.1:{refused_port}"], rf"127\.0\.0\.1:{refused_port}.*refused"),
+        ("other CA", [*base, "--broker", broker.url(tls=True), "--tls-ca",
+                      kxsys.path(os.path.join(certificates, "other-ca.crt")), "--username", "alpha",
+                      "--password-file", kxsys.path(wrong_password)], r"127\.0\.0\.1:\d+.*certificate"),
+        ("lab, bad password", ["lab", "--broker", broker.url(), "--username", "viewer", "--password-file",
+                               kxsys.path(wrong_password)], r"127\.0\.0\.1:\d+.*(password|authori[sz]ed)"),
+    ]
+    for name, arguments, pattern in cases:
+        result = kxsys.run(arguments)
+        lines = result.stderr.strip().splitlines()
+        assert result.returncode == 1, (name, result.stderr)
+        assert len(lines) == 1 and re.search(pattern, lines[0], re.IGNORECASE), (name, result.stderr)
+
+
+@pytest.mark.parametrize("name", ["a/b", "a+", "#", "lab one"])
+def test_a_station_name_outside_a_topic_level_is_a_usage_error(kxsys, broker, name):
+    result = kxsys.run(["publish", "--broker", broker.url(), "--station", name])
+    assert result.returncode == 2
+    assert f"'{name}'" in result.stderr
+
+
+def test_over_tls_a_station_and_the_lab_verify_the_broker(kxsys, broker, stations):
+    publish(kxsys, broker, stations, "charlie", [0x3c01], tls=True)
+    until_view(kxsys, broker, {"charlie": ("online", ["00003c01"])}, tls=True)
+
+
+def test_a_station_writing_under_another_name_is_refused_and_never_shown(kxsys, broker, stations):
+    publish(kxsys, broker, stations, "bravo", [0x2b01])
+    until_view(kxsys, broker, {"bravo": ("online", ["00002b01"])})
+    impostor = publish(kxsys, broker, stations, "bravo", [0x6666], user="alpha")
+    assert impostor.wait(30) == 1
+    err = read(impostor.err_path).strip().splitlines()
+    assert len(err) == 1 and f"{ROOT}/bravo/status" in err[0] and "not authorized" in err[0].lower(), err
+    assert view(kxsys, broker) == {"bravo": ("online", ["00002b01"])}
+
+
+def test_junk_under_the_root_is_a_warning_and_the_rest_is_shown(kxsys, broker, stations):
+    publish(kxsys, broker, stations, "alpha", [0x1a01])
+    until_view(kxsys, broker, {"alpha": ("online", ["00001a01"])})
+    junk = {f"{ROOT}/alpha/devices/00009999": "not json", f"{ROOT}/bravo/status": '{"state": "sleepy"}',
+            f"{ROOT}/alpha/devices/0000aaaa": '{"item": "0000bbbb", "properties": {}, "station": "alpha"}'}
+    for topic, payload in junk.items():
+        # Only a station may write under its name: alpha's user writes what no station would.
+        user = topic.split("/")[1]
+        subprocess.run(["mosquitto_pub", "-p", str(broker.port), "-u", user, "-P", broker.passwords[user],
+                        "-t", topic, "-m", payload, "-r", "-q", "1"], check=True)
+    result = lab(kxsys, broker, "--json")
+    assert [(line["station"], line["item"]) for line in json.loads(result.stdout)] == [("alpha", "00001a01")]
+    warnings = result.stderr.strip().splitlines()
+    assert len(warnings) == len(junk)
+    for topic in junk:
+        assert any(topic in warning and "warning" in warning for warning in warnings), (topic, warnings)
+
+
+def test_the_readme_python_snippet_reads_the_lab(kxsys, broker, stations):
+    if kxsys.windows:
+        pytest.skip("the snippet runs with the distribution's Python")
+    publish(kxsys, broker, stations, "alpha", [0x1a01])
+    until_view(kxsys, broker, {"alpha": ("online", ["00001a01"])})
+    readme = read(os.path.join(os.path.dirname(__file__), "..", "..", "README.md"))
+    section = readme[readme.index("## A lab's inventory"):]
+    snippet = re.search(r"```python\n(.*?)```", section, re.DOTALL).group(1)
+    snippet = (snippet.replace('"localhost", 1883', f'"127.0.0.1", {broker.port}')
+               .replace('"viewer-password"', f'"{broker.passwords["viewer"]}"'))
+    result = subprocess.run([sys.executable, "-c", snippet], capture_output=True, text=True, timeout=30)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == ["alpha 00001a01 PCI-7155 Multifunction I/O 01001A01"]

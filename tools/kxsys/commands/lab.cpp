@@ -1,0 +1,40 @@
+// kxsys lab: every station's devices as the lab's MQTT broker holds them.
+#include "cli/Command.h"
+#include "lab/LabOptions.h"
+#include "lab/ShowLab.h"
+
+namespace kxsys {
+namespace {
+
+std::vector<const OptionSpec *> labOptionList() {
+    std::vector<const OptionSpec *> options = lab::brokerOptions();
+    options.push_back(&lab::kLabWhereOption);
+    options.push_back(&lab::kLabCsvOption);
+    options.push_back(&lab::kLabWatchOption);
+    return options;
+}
+
+CommandRun prepare(const Invocation &invocation) {
+    return [options = lab::labOptions(invocation)](CommandContext &context) {
+        return lab::showLab(options, context.out, context.err);
+    };
+}
+
+} // namespace
+
+extern const Command labCommand{
+    "lab", "", "", "show every station's devices from the lab's MQTT broker",
+    R"(Usage: kxsys lab --broker URL [OPTIONS] [--json | --csv] [--watch]
+
+Reads what the stations of a lab publish ('kxsys publish') from its broker and
+prints, once the broker has delivered its retained messages, one line per
+device: the station, its state (online, offline, or unknown when it has no
+status) and the inventory's columns; a station without a device is a line of
+its own. --station NAME shows one station. With --watch: arrivals, removals
+and stations going online and offline as they come, until Ctrl-C (one JSON
+object a line with --json). A message under ROOT that no station wrote is a
+warning on standard error, and skipped.
+)",
+    labOptionList(), prepare};
+
+} // namespace kxsys

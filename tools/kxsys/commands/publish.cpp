@@ -1,0 +1,47 @@
+// kxsys publish: this station's devices on the lab's MQTT broker, until Ctrl-C or SIGTERM.
+#include "cli/Command.h"
+#include "filter/WhereOption.h"
+#include "lab/LabOptions.h"
+#include "lab/PublishStation.h"
+
+namespace kxsys {
+namespace {
+
+std::vector<const OptionSpec *> publishOptionList() {
+    std::vector<const OptionSpec *> options = lab::brokerOptions();
+    options.push_back(&kWhereOption);
+    return options;
+}
+
+CommandRun prepare(const Invocation &invocation) {
+    return [options = lab::publishOptions(invocation)](CommandContext &context) {
+        return lab::publishStation(context.session(), options, context.err);
+    };
+}
+
+} // namespace
+
+extern const Command publishCommand{
+    "publish", "", "", "publish this station's devices to the lab's MQTT broker",
+    R"(Usage: kxsys publish --broker URL [OPTIONS] [--where NAME=VALUE]...
+
+Publishes this station's devices to the lab's MQTT broker and keeps them
+current until Ctrl-C or SIGTERM (on Windows also Ctrl-Break and closing the
+console). Under ROOT/STATION:
+  status         retained: {"state": "online", "since", "expert", "devices"};
+                 the connection's will sets {"state": "offline", "since": null},
+                 so a station that dies shows offline within 1.5 keep-alive
+                 periods; a clean stop publishes "offline" with its time
+  devices/ITEM   retained: the device as 'kxsys get --json' prints it, with
+                 "station" and "since" (when this station first saw it); a
+                 removal deletes it. An offline station's devices stay, as
+                 its last known state
+  events         {"event": "arrival" | "removal", "item", "time"}
+On every connection the state is published anew and the station's retained
+devices that are no longer present are cleared; a lost connection is retried
+after 1 s, doubling to 30 s. A first connection that fails, and a publish the
+broker refuses (MQTT 5), end the command with status 1 and one line.
+)",
+    publishOptionList(), prepare};
+
+} // namespace kxsys

@@ -1,0 +1,70 @@
+// Threads that read the messages of a retained set while the network thread goes on receiving:
+// the broker's delivery, not the reading, then sets the pace. Messages travel in batches, so
+// that handing them over costs next to nothing per message.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace kxsys::lab {
+
+// Messages copied one after the other into one block: one allocation for many messages, freed
+// at once by the thread that read them.
+class MessageBatch {
+public:
+    void add(std::string_view topic, std::string_view payload);
+    size_t size() const { return spans_.size(); }
+    bool empty() const { return spans_.empty(); }
+    std::string_view topic(size_t i) const { return {bytes_.data() + spans_[i].at, spans_[i].topicSize}; }
+    std::string_view payload(size_t i) const {
+        return {bytes_.data() + spans_[i].at + spans_[i].topicSize, spans_[i].payloadSize};
+    }
+
+private:
+    struct Span {
+        size_t at;
+        size_t topicSize;
+        size_t payloadSize;
+    };
+    std::string bytes_;
+    std::vector<Span> spans_;
+};
+
+class MessagePool {
+public:
+    // work runs on the pool's threads, for one batch at a time each; it must not throw.
+    explicit MessagePool(std::function<void(const MessageBatch &)> work, size_t threads = defaultThreads());
+    MessagePool(const MessagePool &) = delete;
+    MessagePool &operator=(const MessagePool &) = delete;
+    ~MessagePool();
+
+    // From one thread (the network's): batches fill up before they are handed over.
+    void push(std::string_view topic, std::string_view payload);
+    // Hands over the batch being filled and returns once every message pushed has been worked on.
+    void drain();
+
+    static size_t defaultThreads();
+
+private:
+    void handOver();
+    void run();
+    void stop();
+
+    std::function<void(const MessageBatch &)> work_;
+    MessageBatch filling_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<MessageBatch> queue_;
+    size_t busy_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace kxsys::lab

@@ -73,6 +73,9 @@ struct MqttSession::State {
     std::string lastError;          // the library's last error line (TLS failures are told only so)
     std::map<int, std::string> unacknowledged; // QoS 1 message id -> topic
     int backoffSeconds = kFirstBackoffSeconds;
+    // MQTT 5 until a broker refuses it for its version; then MQTT 3.1.1 for good.
+    int protocolVersion = MQTT_PROTOCOL_V5;
+    bool fallingBack = false; // refused for the version: connect again at once with 3.1.1
 
     std::string failureText(int rc) const {
         std::lock_guard<std::mutex> guard(mutex);
@@ -85,7 +88,37 @@ struct MqttSession::State {
         return mosquitto_strerror(rc);
     }
 
+    // A broker that speaks only MQTT 3.1.1 answers an MQTT 5 CONNECT with its own refusal,
+    // "unacceptable protocol version" (the library tells it as the MQTT 5 reason 0x84), and an
+    // MQTT 5 broker may refuse the version with 0x84 too.
+    bool refusedForVersion(int rc) {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (protocolVersion != MQTT_PROTOCOL_V5 ||
+            (rc != MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && rc != CONNACK_REFUSED_PROTOCOL_VERSION))
+            return false;
+        fallingBack = true;
+        return true;
+    }
+
+    bool takeFallback() {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (!fallingBack)
+            return false;
+        fallingBack = false;
+        protocolVersion = MQTT_PROTOCOL_V311;
+        lastError.clear();
+        mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        return true;
+    }
+
+    // A CONNACK's code: an MQTT 5 reason, or one of MQTT 3.1.1's own return codes.
+    std::string refusalText(int rc) {
+        std::lock_guard<std::mutex> guard(mutex);
+        return protocolVersion == MQTT_PROTOCOL_V5 ? mosquitto_reason_string(rc) : mosquitto_connack_string(rc);
+    }
+
     void runNetwork();
+    void connectAgainNow();
     void waitBeforeReconnect();
     void loopFailed(int rc);
 };
@@ -98,6 +131,8 @@ void onLog(mosquitto *, void *object, int level, const char *text);
 
 void onConnect(mosquitto *client, void *object, int rc, int, const mosquitto_property *) {
     MqttSession::State &state = stateOf(object);
+    if (state.refusedForVersion(rc))
+        return; // not an outcome yet: the network thread connects again with MQTT 3.1.1
     if (rc == 0) {
         // The library formats a line for every packet while anyone listens: only a connection
         // being made needs its words (a TLS failure is told no other way).
@@ -110,11 +145,11 @@ void onConnect(mosquitto *client, void *object, int rc, int, const mosquitto_pro
         if (state.handlers.connected)
             state.handlers.connected();
     }
+    const std::string refusal = rc == 0 ? std::string() : "the broker refused the connection: " + state.refusalText(rc);
     std::lock_guard<std::mutex> guard(state.mutex);
     if (!state.answered) {
         state.answered = true;
-        if (rc != 0)
-            state.startFailure = std::string("the broker refused the connection: ") + mosquitto_reason_string(rc);
+        state.startFailure = refusal;
         state.changed.notify_all();
     }
 }
@@ -128,6 +163,10 @@ void onDisconnect(mosquitto *client, void *object, int rc, const mosquitto_prope
         std::lock_guard<std::mutex> guard(state.mutex);
         wasConnected = state.connected;
         state.connected = false;
+        if (state.fallingBack) {
+            state.lastError.clear();
+            return;
+        }
         reason = !state.lastError.empty() ? state.lastError
                  : rc == MOSQ_ERR_CONN_LOST ? std::string("the connection was lost")
                                             : std::string(mosquitto_strerror(rc));
@@ -192,6 +231,10 @@ void MqttSession::State::runNetwork() {
             const int rc = mosquitto_loop(client, kLoopMilliseconds, 1);
             if (rc == MOSQ_ERR_SUCCESS || stopping)
                 continue;
+            if (takeFallback()) {
+                connectAgainNow();
+                continue;
+            }
             loopFailed(rc);
             if (mosquitto_socket(client) < 0)
                 continue; // lost: the wait below comes before the reconnect
@@ -199,6 +242,22 @@ void MqttSession::State::runNetwork() {
         waitBeforeReconnect();
         if (!stopping && mosquitto_socket(client) < 0)
             mosquitto_reconnect(client);
+    }
+}
+
+// The same broker, at once: a refusal for the version is an answer, not a lost connection.
+void MqttSession::State::connectAgainNow() {
+    if (mosquitto_socket(client) >= 0)
+        return;
+    const int rc = mosquitto_reconnect(client);
+    if (rc == MOSQ_ERR_SUCCESS)
+        return;
+    const std::string reason = failureText(rc);
+    std::lock_guard<std::mutex> guard(mutex);
+    if (!answered) {
+        answered = true;
+        startFailure = reason;
+        changed.notify_all();
     }
 }
 
@@ -328,6 +387,11 @@ void MqttSession::stopNetwork(bool clean) {
         state_->network.join();
     if (clean && mosquitto_socket(state_->client) >= 0)
         mosquitto_loop_write(state_->client, 1);
+}
+
+bool MqttSession::knowsRefusedPublishes() const {
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    return state_->protocolVersion == MQTT_PROTOCOL_V5;
 }
 
 bool MqttSession::isConnected() const {

@@ -1,6 +1,7 @@
 // One connection to the lab's broker over the distribution's MQTT client library, with its own
-// network thread: MQTT 5 where the broker speaks it, TLS, credentials, a will, and reconnection
-// with a back-off from 1 s doubling to 30 s. The handlers run on the network thread.
+// network thread: MQTT 5 where the broker speaks it, else MQTT 3.1.1 (kept for every reconnect),
+// TLS, credentials, a will, and reconnection with a back-off from 1 s doubling to 30 s. The
+// handlers run on the network thread.
 #pragma once
 
 #include "lab/LabOptions.h"
@@ -62,6 +63,8 @@ public:
     void disconnect();
 
     bool isConnected() const;
+    // MQTT 5 tells of a publish the broker refused; MQTT 3.1.1 has no way to.
+    bool knowsRefusedPublishes() const;
     std::string brokerText() const;
 
     struct State;

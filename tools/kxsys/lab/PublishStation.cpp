@@ -211,6 +211,9 @@ int publishStation(ExpertSession &expert, const PublishOptions &options, std::os
     AdvisedSink advised(expert, sink.get());
     station.begin(devicesMeeting(options.where, expert.reportAll()), timeNow());
     session.start();
+    if (!session.knowsRefusedPublishes())
+        err << "kxsys: note: " << session.brokerText()
+            << " speaks MQTT 3.1.1 only: a publish it refuses cannot be told from one it takes" << std::endl;
 
     while (!stopRequested() && station.refusal().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

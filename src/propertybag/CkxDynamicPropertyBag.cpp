@@ -25,7 +25,7 @@ HRESULT CkxDynamicPropertyBag::enumerate(bool changedOnly, IkxSysEnumPropertyTag
     *out = nullptr;
     return statusBoundary([&]() -> HRESULT {
         CzuLock guard(lock_);
-        if (changedOnly ? changed_.empty() : values_.empty())
+        if (changedOnly ? !table_.holdsMarks() : !table_.holdsValues())
             return S_FALSE;
         return snapshotOf(changedOnly)->Clone(out);
     });
@@ -39,12 +39,9 @@ CkxDynamicPropertyBag::TagEnumerator CkxDynamicPropertyBag::snapshotOf(bool chan
         void operator()(zu::com::TagSet *set) const noexcept { zu::com::deleteRuntimeObject(set); }
     };
     std::unique_ptr<zu::com::TagSet, TagSetDeleter> tags(zu::com::newRuntimeObject<zu::com::TagSet>());
-    if (changedOnly) {
-        changed_.copyInto(*tags);
-    } else {
-        for (const auto &entry : values_)
-            tags->emplace_hint(tags->end(), entry.first);
-    }
+    for (const PropertyTable::Entry &entry : table_)
+        if (changedOnly ? entry.changed() : entry.holdsValue())
+            tags->emplace_hint(tags->end(), entry.tag());
     snapshot = TagEnumerator::attach(zu::com::makePropertyTagEnumerator(tags.get()));
     tags.release(); // the enumerator owns it now
     return snapshot;
@@ -52,44 +49,45 @@ CkxDynamicPropertyBag::TagEnumerator CkxDynamicPropertyBag::snapshotOf(bool chan
 
 HRESULT CkxDynamicPropertyBag::HasTag(ULONG tag) {
     CzuLock guard(lock_);
-    return values_.contains(tag) ? S_OK : S_FALSE;
+    return table_.findValue(tag) != nullptr ? S_OK : S_FALSE;
 }
 
 HRESULT CkxDynamicPropertyBag::GetType(ULONG tag, ULONG *type) {
     if (type == nullptr)
         return E_POINTER;
     CzuLock guard(lock_);
-    const CkxPropertyValue *value = values_.find(tag);
-    if (value == nullptr)
+    const PropertyTable::Entry *entry = table_.findValue(tag);
+    if (entry == nullptr)
         return KXSYS_E_NO_TAG;
-    *type = value->type;
+    *type = entry->type();
     return S_OK;
 }
 
 HRESULT CkxDynamicPropertyBag::Remove(ULONG tag) {
     CzuLock guard(lock_);
-    const auto slot = values_.slotOf(tag);
-    if (!values_.isAt(slot, tag))
+    PropertyTable::Entry *entry = table_.findValue(tag);
+    if (entry == nullptr)
         return KXSYS_E_NO_TAG;
-    values_.erase(slot);
+    if (entry->changed())
+        changedSnapshot_.reset();
+    table_.remove(*entry);
     tagsAddedOrRemoved();
-    unmarkChanged(tag);
     return S_OK;
 }
 
 HRESULT CkxDynamicPropertyBag::Clear() {
     CzuLock guard(lock_);
-    if (!values_.empty()) {
-        values_.clear();
+    if (table_.holdsValues())
         tagsAddedOrRemoved();
-    }
-    clearChangeSet();
+    if (table_.holdsMarks())
+        changedSnapshot_.reset();
+    table_.clear();
     return S_OK;
 }
 
 HRESULT CkxDynamicPropertyBag::ClearChanges() {
     CzuLock guard(lock_);
-    if (changed_.empty())
+    if (!table_.holdsMarks())
         return S_FALSE;
     clearChangeSet();
     return S_OK;
@@ -98,45 +96,45 @@ HRESULT CkxDynamicPropertyBag::ClearChanges() {
 HRESULT CkxDynamicPropertyBag::ClearChanged(ULONG tag, BOOL *othersStillChanged) {
     CzuLock guard(lock_);
     HRESULT status = KXSYS_E_NO_TAG;
-    if (values_.contains(tag))
-        status = unmarkChanged(tag) ? S_OK : S_FALSE;
+    if (PropertyTable::Entry *entry = table_.findValue(tag))
+        status = unmarkChanged(*entry) ? S_OK : S_FALSE;
     if (othersStillChanged != nullptr)
-        *othersStillChanged = changed_.empty() ? FALSE : TRUE;
+        *othersStillChanged = table_.holdsMarks() ? TRUE : FALSE;
     return status;
 }
 
+// A mark is a bit of the tag's entry: marking needs no memory.
 HRESULT CkxDynamicPropertyBag::MarkChanged(ULONG tag) {
-    return statusBoundary([&]() -> HRESULT {
-        CzuLock guard(lock_);
-        if (!values_.contains(tag))
-            return KXSYS_E_NO_TAG;
-        markChanged(tag);
-        return S_OK;
-    });
+    CzuLock guard(lock_);
+    PropertyTable::Entry *entry = table_.findValue(tag);
+    if (entry == nullptr)
+        return KXSYS_E_NO_TAG;
+    markChanged(*entry);
+    return S_OK;
 }
 
-bool CkxDynamicPropertyBag::markChanged(ULONG tag) {
-    if (!changed_.insert(tag))
+bool CkxDynamicPropertyBag::markChanged(PropertyTable::Entry &entry) noexcept {
+    if (!table_.mark(entry))
         return false;
     changedSnapshot_.reset();
     return true;
 }
 
-bool CkxDynamicPropertyBag::unmarkChanged(ULONG tag) {
-    if (!changed_.erase(tag))
+bool CkxDynamicPropertyBag::unmarkChanged(PropertyTable::Entry &entry) noexcept {
+    if (!table_.unmark(entry))
         return false;
     changedSnapshot_.reset();
     return true;
 }
 
 void CkxDynamicPropertyBag::clearChangeSet() noexcept {
-    changed_.clear();
+    table_.unmarkAll();
     changedSnapshot_.reset();
 }
 
-void CkxDynamicPropertyBag::replaceChangeSet(SortedTagSet &changed) {
+void CkxDynamicPropertyBag::replaceChangeSet(const SortedTagSet &changed) {
     CzuLock guard(lock_);
-    changed_.swap(changed);
+    table_.markExactly(changed);
     changedSnapshot_.reset();
 }
 

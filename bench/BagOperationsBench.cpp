@@ -4,9 +4,10 @@
 // SetULong, GetULong and GetString at most 1.3 times the floor, SetString at most 1.5 (both
 // rewrite a system string, the bag's boundary and lock cost more beside so small a write);
 // filling a new bag with the 19 setter calls of a report and releasing it at most 1.3 times
-// making, filling and deleting a flat array. EnumTags against one object holding the count and
-// the tags, walked; Clone against one block copy of the array plus a string of its own per text:
-// each at most 1.5.
+// making, filling and deleting a flat array. EnumTags against one object holding a reference
+// count, the number of tags and the tags, walked; Clone against one block copy of the array plus
+// a string of its own per text: each at most 1.5. Floors and bag alike take their memory from
+// the runtime's allocator.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -139,7 +140,7 @@ const Operation kEnumTags{
         ULONG last = 0;
         for (ULONG i = 0; i < tags->count; ++i)
             last = tags->tags[i];
-        CoTaskMemFree(tags);
+        tags->release();
         benchmark::DoNotOptimize(last);
     }};
 

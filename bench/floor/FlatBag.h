@@ -1,22 +1,26 @@
 // The floor of the bag's goals: the least structure that gives the bag's answers. Tags, types
 // and values in one sorted flat array, texts as system strings (the form the interface hands
 // out), a change mark per entry, all behind one platform lock, as any bag that hosts share
-// between threads needs. No interface, no reference count, no status boundary.
+// between threads needs; its memory from the runtime's allocator, as every heap block of the
+// module must be. No interface, no status boundary.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <winapi.h>
 
+#include "com/RuntimeAllocator.h"
 #include "kxsys/kxSysInterfaces.h"
 #include "kxsys/kxSysTypes.h"
 
 namespace bench {
 
-class FlatBag {
+class FlatBag : public zu::com::RuntimeAllocated {
 public:
     FlatBag() { InitializeCriticalSection(&lock_); }
     FlatBag(const FlatBag &) = delete;
@@ -78,15 +82,23 @@ public:
         return *out != nullptr ? S_OK : E_OUTOFMEMORY;
     }
 
-    // A snapshot of the tags: one object holding its count and the tags.
+    // A snapshot of the tags: one object holding a thread-safe reference count, as anything
+    // handed to a host must, the number of tags and the tags.
     struct TagSnapshot {
+        std::atomic<ULONG> references;
         ULONG count;
         ULONG tags[1];
+        void release() {
+            if (--references == 0)
+                zu::com::runtimeFree(this);
+        }
     };
     TagSnapshot *snapshot() {
         Guard guard(lock_);
-        auto *snapshot = static_cast<TagSnapshot *>(
-            CoTaskMemAlloc(sizeof(TagSnapshot) + sizeof(ULONG) * (entries_.size() > 0 ? entries_.size() - 1 : 0)));
+        void *block = zu::com::runtimeAllocate(sizeof(TagSnapshot) +
+                                               sizeof(ULONG) * (entries_.size() > 0 ? entries_.size() - 1 : 0));
+        auto *snapshot = new (block) TagSnapshot;
+        snapshot->references = 1;
         snapshot->count = ULONG(entries_.size());
         for (size_t i = 0; i < entries_.size(); ++i)
             snapshot->tags[i] = entries_[i].tag;
@@ -126,7 +138,7 @@ private:
         CRITICAL_SECTION &section_;
     };
 
-    std::vector<Entry>::iterator slotOf(ULONG tag) {
+    auto slotOf(ULONG tag) {
         return std::lower_bound(entries_.begin(), entries_.end(), tag,
                                 [](const Entry &entry, ULONG wanted) { return entry.tag < wanted; });
     }
@@ -157,7 +169,7 @@ private:
     }
 
     CRITICAL_SECTION lock_;
-    std::vector<Entry> entries_;
+    std::vector<Entry, zu::com::RuntimeAllocator<Entry>> entries_;
 };
 
 } // namespace bench

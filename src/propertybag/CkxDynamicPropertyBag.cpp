@@ -3,15 +3,17 @@
 #include <memory>
 
 #include "brindle/CzuLock.h"
-#include "com/CkxSysEnumPropertyTagsSTL.h"
 #include "com/StatusBoundary.h"
+#include "propertybag/TagSnapshotEnumerator.h"
 
 namespace zu::propertybag {
 
 using Brindle::CzuLock;
 using zu::com::statusBoundary;
 
-CkxDynamicPropertyBag::~CkxDynamicPropertyBag() { Clear(); }
+// Nothing can hold the lock of a bag whose last reference went: the table frees its strings and
+// its block itself, in ascending tag order, and the snapshots let go of their enumerators.
+CkxDynamicPropertyBag::~CkxDynamicPropertyBag() = default;
 
 HRESULT CkxDynamicPropertyBag::EnumTags(IkxSysEnumPropertyTag **out) { return enumerate(false, out); }
 
@@ -35,14 +37,15 @@ CkxDynamicPropertyBag::TagEnumerator CkxDynamicPropertyBag::snapshotOf(bool chan
     TagEnumerator &snapshot = changedOnly ? changedSnapshot_ : tagsSnapshot_;
     if (snapshot)
         return snapshot;
-    struct TagSetDeleter {
-        void operator()(zu::com::TagSet *set) const noexcept { zu::com::deleteRuntimeObject(set); }
+    struct TagArrayDeleter {
+        void operator()(TagArray *tags) const noexcept { zu::com::deleteRuntimeObject(tags); }
     };
-    std::unique_ptr<zu::com::TagSet, TagSetDeleter> tags(zu::com::newRuntimeObject<zu::com::TagSet>());
+    std::unique_ptr<TagArray, TagArrayDeleter> tags(zu::com::newRuntimeObject<TagArray>());
+    tags->reserve(changedOnly ? table_.markCount() : table_.valueCount());
     for (const PropertyTable::Entry &entry : table_)
         if (changedOnly ? entry.changed() : entry.holdsValue())
-            tags->emplace_hint(tags->end(), entry.tag());
-    snapshot = TagEnumerator::attach(zu::com::makePropertyTagEnumerator(tags.get()));
+            tags->push_back(entry.tag());
+    snapshot = TagEnumerator::attach(makeTagSnapshotEnumerator(tags.get()));
     tags.release(); // the enumerator owns it now
     return snapshot;
 }

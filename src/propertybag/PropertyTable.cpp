@@ -55,12 +55,16 @@ bool PropertyTable::unmark(Entry &entry) noexcept {
 }
 
 void PropertyTable::unmarkAll() noexcept {
+    if (markCount_ == 0)
+        return;
     Entry *kept = entries();
     for (Entry *entry = entries(), *last = entries() + entryCount_; entry != last; ++entry) {
-        if (!entry->holdsValue())
-            continue;
-        entry->bits_ &= ~Entry::kChangedBit;
-        *kept++ = *entry;
+        if (entry->holdsValue()) {
+            entry->bits_ &= ~Entry::kChangedBit;
+            if (kept != entry)
+                *kept = *entry;
+            ++kept;
+        }
     }
     entryCount_ = uint32_t(kept - entries());
     markCount_ = 0;

@@ -88,6 +88,8 @@ public:
 
     bool holdsValues() const { return valueCount_ != 0; }
     bool holdsMarks() const { return markCount_ != 0; }
+    size_t valueCount() const { return valueCount_; }
+    size_t markCount() const { return markCount_; }
     const Entry *begin() const { return entries(); }
     const Entry *end() const { return entries() + entryCount_; }
 

@@ -1,15 +1,13 @@
 // GetItemProperties of one PCI board, the same device at every size.
-// get_item/per_call: with 100,000 devices listed, against its floor: the name read as an
-// identifier, found through the lean listing's index (an identifier and a node per device, the
-// least a listing holds) under its lock, and the device's bag made and filled by the lean
-// translation with a text buffer of its own, as concurrent callers need. FloorCheck.h proves the
-// reads and the bag the module's. Goal: at most 1.15.
+// get_item/per_call: with 100,000 devices listed, against its floor (leanItem in Samples.h: the
+// name read as an identifier, found through an index of identifiers and nodes, the least a
+// listing holds, and the bag filled by the lean translation). FloorCheck.h proves the reads and
+// the bag the module's. Goal: at most 1.15.
 // get_item/scaling: the same call with 100,000 devices present over the same with 100. Goal: at
 // most 1.2, since a look-up must not grow with the inventory.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "com/CZUComPtr.h"
@@ -21,6 +19,7 @@
 #include "support/NodeDirectory.h"
 #include "support/Require.h"
 #include "support/SideBySide.h"
+#include "support/Samples.h"
 #include "support/SimDevices.h"
 #include "support/StartedExpert.h"
 
@@ -33,35 +32,6 @@ constexpr uint32_t kSmall = 100, kLarge = 100000;
 constexpr uint32_t kPciBoardIndex = 96; // present at both sizes
 constexpr int kRounds = 15;
 constexpr int kCallsPerSample = 20000;
-
-double getItems(IkxSysExpert &expert, const WCHAR *name, bool &complete) {
-    return secondsOf([&] {
-        for (int i = 0; i < kCallsPerSample; ++i) {
-            zu::com::CZUComPtr<IkxSysPropertyBag> bag;
-            complete = expert.GetItemProperties(name, bag.receive()) == S_OK && complete;
-        }
-    });
-}
-
-IkxSysPropertyBag *leanItem(LeanListing &listing, const WCHAR *name) {
-    std::lock_guard<std::mutex> guard(listing.lock());
-    iDeviceNode *node = listing.find(leanIdentifierOf(name));
-    if (node == nullptr)
-        return nullptr;
-    auto bag = zu::com::CZUComPtr<IkxSysPropertyBag4>::attach(zu::propertybag::createBag());
-    LeanText text;
-    leanFill(*node, name, *bag.get(), text);
-    return bag.detach();
-}
-
-double getLeanItems(LeanListing &listing, const WCHAR *name, bool &complete) {
-    return secondsOf([&] {
-        for (int i = 0; i < kCallsPerSample; ++i) {
-            auto bag = zu::com::CZUComPtr<IkxSysPropertyBag>::attach(leanItem(listing, name));
-            complete = bag && complete;
-        }
-    });
-}
 
 void GetItemPerCall(benchmark::State &state) {
     loadDevices(kLarge);
@@ -76,8 +46,8 @@ void GetItemPerCall(benchmark::State &state) {
     bool complete = true;
     for (auto _ : state) {
         const SideBySide measured =
-            measureSideBySide(kRounds, [&] { return getItems(*expert.get(), name.units, complete); },
-                              [&] { return getLeanItems(listing, name.units, complete); });
+            measureSideBySide(kRounds, [&] { return getItems(*expert.get(), name.units, kCallsPerSample, complete); },
+                              [&] { return getLeanItems(listing, name.units, kCallsPerSample, complete); });
         reportGoal(state, measured, kPerCallTarget, kCallsPerSample, complete);
     }
 }
@@ -93,7 +63,7 @@ void GetItemScaling(benchmark::State &state) {
     auto sampleAt = [&](uint32_t devices) {
         if (loaded != devices)
             loadDevices(loaded = devices);
-        return getItems(*expert.get(), name.units, complete);
+        return getItems(*expert.get(), name.units, kCallsPerSample, complete);
     };
     for (auto _ : state) {
         const SideBySide measured =

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -88,7 +87,7 @@ public:
         if (!thread_.joinable())
             return;
         {
-            std::lock_guard<std::mutex> guard(listing_.lock());
+            LeanListing::Guard guard(listing_);
             running_ = false;
         }
         wake_.set();
@@ -102,7 +101,7 @@ private:
         for (;;) {
             wake_.wait();
             {
-                std::lock_guard<std::mutex> guard(listing_.lock());
+                LeanListing::Guard guard(listing_);
                 if (!running_)
                     return;
                 taken.swap(queue_);

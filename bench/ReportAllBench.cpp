@@ -18,6 +18,7 @@
 #include "support/ListedNodes.h"
 #include "support/NodeDirectory.h"
 #include "support/SideBySide.h"
+#include "support/Samples.h"
 #include "support/SimDevices.h"
 #include "support/StartedExpert.h"
 
@@ -29,25 +30,6 @@ constexpr double kScalingTarget = 10.5;
 constexpr uint32_t kDevicesPerSample = 20000; // small N repeats the report up to about this many
 
 uint32_t repeatsFor(uint32_t devices) { return std::max<uint32_t>(1, kDevicesPerSample / devices); }
-
-// Seconds of `repeats` reports; false in `complete` when one reported fewer than `devices`.
-double reportAll(IkxSysExpert &expert, uint32_t devices, uint32_t repeats, bool &complete) {
-    CountingCollector collector;
-    const double seconds = secondsOf([&] {
-        for (uint32_t r = 0; r < repeats; ++r)
-            expert.ReportAllItems(&collector);
-    });
-    complete = complete && collector.count == devices * repeats;
-    return seconds;
-}
-
-double reportLean(const std::vector<ListedNode> &listed, uint32_t repeats) {
-    CountingCollector collector;
-    return secondsOf([&] {
-        for (uint32_t r = 0; r < repeats; ++r)
-            leanReport(listed, collector);
-    });
-}
 
 void ReportAllPerDevice(benchmark::State &state) {
     const auto devices = uint32_t(state.range(0));

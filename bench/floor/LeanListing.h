@@ -1,11 +1,13 @@
 // The floor's inventory: what any listing must hold for each device, its identifier and node in
 // one growing array, with an open-addressing index by identifier beside it: no heap block per
-// device. It takes no removals, since no timed work removes a device.
+// device, behind the platform's lightest lock. It takes no removals, since no timed work removes a
+// device.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
+
+#include <winapi.h>
 
 #include "floor/LeanReport.h"
 
@@ -13,8 +15,22 @@ namespace bench {
 
 class LeanListing {
 public:
-    // Callers hold lock() around every call but entries() after the listing is complete.
-    std::mutex &lock() { return lock_; }
+    LeanListing() { InitializeCriticalSection(&lock_); }
+    LeanListing(const LeanListing &) = delete;
+    LeanListing &operator=(const LeanListing &) = delete;
+    ~LeanListing() { DeleteCriticalSection(&lock_); }
+
+    // Callers hold one around every call but entries() after the listing is complete.
+    class Guard {
+    public:
+        explicit Guard(LeanListing &listing) : lock_(listing.lock_) { EnterCriticalSection(&lock_); }
+        Guard(const Guard &) = delete;
+        Guard &operator=(const Guard &) = delete;
+        ~Guard() { LeaveCriticalSection(&lock_); }
+
+    private:
+        CRITICAL_SECTION &lock_;
+    };
 
     void add(uint32_t identifier, iDeviceNode *node) {
         if ((entries_.size() + 1) * 2 > slots_.size())
@@ -53,7 +69,7 @@ private:
             place(position);
     }
 
-    std::mutex lock_;
+    CRITICAL_SECTION lock_;
     std::vector<ListedNode> entries_;
     std::vector<uint32_t> slots_;
 };

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "floor/LeanListing.h"
 #include "floor/LeanTranslation.h"
@@ -43,7 +42,7 @@ private:
     public:
         explicit Insertion(LeanObservers &owner) : owner_(owner) {}
         void notify(iDeviceNode *node) override {
-            std::lock_guard<std::mutex> guard(owner_.listing_.lock());
+            LeanListing::Guard guard(owner_.listing_);
             if (!leanIsReportable(*node, owner_.text_))
                 return;
             const uint32_t identifier = node->numberAttribute(0, nullptr);

@@ -25,31 +25,35 @@ const char *LeanText::read(iDeviceNode &node, uint32_t attribute) {
 
 bool LeanText::isUnknown() const { return std::strcmp(buffer_.data, "????") == 0; }
 
-namespace {
-const WCHAR *widenByUnit(const char *text, std::basic_string<WCHAR> &wide) {
-    wide.clear();
-    for (const char *unit = text; *unit != '\0'; ++unit)
-        wide.push_back(WCHAR(uint8_t(*unit)));
-    return wide.c_str();
+const WCHAR *LeanText::widenedByUnit() { return wide_.widenByUnit(buffer_.data); }
+
+const WCHAR *LeanText::keptWidenedByUnit() { return kept_.widenByUnit(buffer_.data); }
+
+const WCHAR *LeanText::widenedByCodePage() { return wide_.widenByCodePage(buffer_.data); }
+
+const WCHAR *LeanText::WideBuffer::widenByUnit(const char *text) {
+    const size_t length = std::strlen(text);
+    WCHAR *units = held_;
+    if (length >= kHeld) {
+        longer_.resize(length);
+        units = &longer_[0];
+    }
+    for (size_t i = 0; i <= length; ++i)
+        units[i] = WCHAR(uint8_t(text[i]));
+    return units;
 }
-} // namespace
 
-const WCHAR *LeanText::widenedByUnit() { return widenByUnit(buffer_.data, wide_); }
-
-const WCHAR *LeanText::keptWidenedByUnit() { return widenByUnit(buffer_.data, kept_); }
-
-const WCHAR *LeanText::widenedByCodePage() {
-    const char *text = buffer_.data;
+// Bytes below 0x80 widen to themselves in every code page the platform has.
+const WCHAR *LeanText::WideBuffer::widenByCodePage(const char *text) {
     bool plain = true;
     for (const char *unit = text; *unit != '\0'; ++unit)
         plain = plain && uint8_t(*unit) < 0x80;
     if (plain)
-        return widenedByUnit();
+        return widenByUnit(text);
     const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    wide_.assign(size_t(units > 0 ? units : 1), WCHAR(0));
-    MultiByteToWideChar(CP_ACP, 0, text, -1, &wide_[0], units);
-    wide_.resize(size_t(units > 0 ? units - 1 : 0));
-    return wide_.c_str();
+    longer_.assign(size_t(units > 0 ? units : 1), WCHAR(0));
+    MultiByteToWideChar(CP_ACP, 0, text, -1, &longer_[0], units);
+    return longer_.c_str();
 }
 
 } // namespace bench

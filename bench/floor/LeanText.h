@@ -1,6 +1,6 @@
 // A node's text attributes read into one runtime text buffer that serves every read in turn, and
-// widened into one reused wide buffer: the reads any translation must make, with no heap block
-// per text.
+// widened into buffers held in the object (the heap only for a text longer than they are): the
+// reads any translation must make, with no heap block per text.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,19 @@ public:
     const WCHAR *widenedByCodePage();
 
 private:
+    class WideBuffer {
+    public:
+        const WCHAR *widenByUnit(const char *text);
+        const WCHAR *widenByCodePage(const char *text);
+
+    private:
+        static constexpr size_t kHeld = 64;
+        WCHAR held_[kHeld];
+        std::basic_string<WCHAR> longer_;
+    };
+
     tTextBuffer buffer_{};
-    std::basic_string<WCHAR> wide_, kept_;
+    WideBuffer wide_, kept_;
 };
 
 } // namespace bench

@@ -4,9 +4,7 @@
 
 #include "BagTestSupport.h"
 #include "ForeignBag.h"
-#ifndef _WIN32
-#include "winapi_test.h"
-#endif
+#include "StringFaults.h"
 
 namespace bagtest {
 namespace {
@@ -115,11 +113,10 @@ TEST_F(OutOfMemoryTest, CopyFromReportsExhaustion) {
     EXPECT_EQ(source->Release(), 0u);
 }
 
-#ifndef _WIN32
 class StringExhaustionTest : public OutOfMemoryTest {
 protected:
     void TearDown() override {
-        winapiFailStringAllocations(0, 0);
+        failStringAllocations(0, 0);
         OutOfMemoryTest::TearDown();
     }
 };
@@ -130,7 +127,7 @@ TEST_F(StringExhaustionTest, StringsThatCannotBeCopiedAreFailures) {
     ASSERT_EQ(bag->ClearChanges(), S_OK);
     ASSERT_EQ(bag->SetString(9, BAG_TEXT("marked")), S_OK); // changed before the failures
 
-    winapiFailStringAllocations(0, 0xFFFFFFFFu);
+    failStringAllocations(0, 0xFFFFFFFFu);
     EXPECT_EQ(bag->SetString(7, BAG_TEXT("new")), E_OUTOFMEMORY);
     EXPECT_EQ(bag->SetString(6, BAG_TEXT("replaced")), E_OUTOFMEMORY);
     EXPECT_EQ(bag->SetString(9, BAG_TEXT("replaced, and longer")), E_OUTOFMEMORY);
@@ -141,7 +138,7 @@ TEST_F(StringExhaustionTest, StringsThatCannotBeCopiedAreFailures) {
     CZUComPtr<IkxSysPropertyBag> clone;
     EXPECT_EQ(bag->Clone(clone.receive()), E_OUTOFMEMORY);
     EXPECT_FALSE(clone);
-    winapiFailStringAllocations(0, 0);
+    failStringAllocations(0, 0);
 
     EXPECT_EQ(tagsOf(bag.get()), (std::vector<ULONG>{5, 6, 8, 9}));
     EXPECT_EQ(changedTagsOf(bag.get()), (std::vector<ULONG>{8, 9}));
@@ -152,7 +149,6 @@ TEST_F(StringExhaustionTest, StringsThatCannotBeCopiedAreFailures) {
     EXPECT_EQ(textOf(text), u"marked");
     SysFreeString(text);
 }
-#endif
 
 } // namespace
 } // namespace bagtest

@@ -33,10 +33,11 @@ HRESULT CkxDynamicPropertyBag::enumerate(bool changedOnly, IkxSysEnumPropertyTag
     });
 }
 
-CkxDynamicPropertyBag::TagEnumerator CkxDynamicPropertyBag::snapshotOf(bool changedOnly) {
+// The bag keeps the snapshot's reference; the caller uses it under the lock.
+IkxSysEnumPropertyTag *CkxDynamicPropertyBag::snapshotOf(bool changedOnly) {
     TagEnumerator &snapshot = changedOnly ? changedSnapshot_ : tagsSnapshot_;
     if (snapshot)
-        return snapshot;
+        return snapshot.get();
     struct TagArrayDeleter {
         void operator()(TagArray *tags) const noexcept { zu::com::deleteRuntimeObject(tags); }
     };
@@ -47,7 +48,7 @@ CkxDynamicPropertyBag::TagEnumerator CkxDynamicPropertyBag::snapshotOf(bool chan
             tags->push_back(entry.tag());
     snapshot = TagEnumerator::attach(makeTagSnapshotEnumerator(tags.get()));
     tags.release(); // the enumerator owns it now
-    return snapshot;
+    return snapshot.get();
 }
 
 HRESULT CkxDynamicPropertyBag::HasTag(ULONG tag) {

@@ -71,7 +71,7 @@ private:
     HRESULT replaceString(PropertyTable::Entry &entry, LPCOLESTR text);
     template <class T, class Read> HRESULT read(ULONG tag, Read &&readPayload);
     HRESULT enumerate(bool changedOnly, IkxSysEnumPropertyTag **out);
-    TagEnumerator snapshotOf(bool changedOnly);
+    IkxSysEnumPropertyTag *snapshotOf(bool changedOnly);
     void copyValuesInto(CkxDynamicPropertyBag &target);
     void copyTagsFrom(IkxSysPropertyBag *source, IkxSysPropertyBag3 *precise);
     void copyValueFrom(IkxSysPropertyBag *source, IkxSysPropertyBag3 *precise, ULONG tag);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "brindle/CzuLock.h"
 #include "com/CZUComPtr.h"
 #include "devices/DeviceInventory.h"
 #include "devices/NodeAttributes.h"
@@ -58,14 +59,14 @@ void requireSameFill(iDeviceNode &node, uint32_t identifier) {
     {
         zu::devices::DeviceInventory inventory;
         zu::devices::NodeText text;
-        inventory.lock().lock(-1);
-        inventory.append(&moduleSide, identifier);
-        inventory.lock().unlock();
+        {
+            Brindle::CzuLock guard(inventory.lock());
+            inventory.append(&moduleSide, identifier);
+        }
         if (zu::devices::fillProperties(inventory, identifier, name.units, *moduleBag.get(), text) != S_OK)
             differ(identifier, "the module did not fill its bag");
-        inventory.lock().lock(-1);
+        Brindle::CzuLock guard(inventory.lock());
         inventory.clear();
-        inventory.lock().unlock();
     }
     auto floorBag = BagPtr::attach(zu::propertybag::createBag());
     LeanText text;

@@ -105,7 +105,9 @@ public:
         return snapshot;
     }
 
-    // One block copy of the array, then a string of its own for each text.
+    // One block copy of the array, then a string of its own for each text. With the object that
+    // is two blocks, the least for a bag that can grow: its address is fixed while its entries
+    // are not.
     FlatBag *clone() {
         auto *copy = new FlatBag;
         Guard guard(lock_);

@@ -1,7 +1,10 @@
 // Memory the module holds, measured from outside. Per listed device: the C library's bytes in use
-// before and after Start with 100,000 devices present, over the devices listed; goal at most 96.
-// Per bag of a PCI board's 19 properties, printed: the runtime blocks it holds and its system
-// strings, each string counted with its length prefix and terminator.
+// before and after Start with 100,000 devices present, over the devices listed; goal at most 32
+// (the least is a node pointer and an identifier with an index by identifier: 16 to 20 bytes).
+// Per bag of a PCI board's 19 properties: the bytes of the runtime blocks it holds, goal at most
+// 600 on 64-bit, and their number, goal at most 2 (the object with its lock, and one block for
+// tags, types, values and change marks); its system strings, each counted with its length prefix
+// and terminator, are printed beside.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -23,7 +26,9 @@
 namespace bench {
 namespace {
 
-constexpr double kBytesPerDeviceTarget = 96.0;
+constexpr double kBytesPerDeviceTarget = 32.0;
+constexpr double kBytesPerBagTarget = sizeof(void *) == 8 ? 600.0 : 400.0;
+constexpr double kBlocksPerBagTarget = 2.0;
 constexpr uint32_t kDevices = 100000;
 constexpr uint32_t kPciBoardIndex = 0;
 constexpr ULONG kPciBoardTags = 19;
@@ -76,14 +81,27 @@ void MemoryPerPciBag(benchmark::State &state) {
         return std::basic_string<WCHAR>(units.c_str());
     }();
     for (auto _ : state) {
-        const uint32_t runtimeBefore = vornSimLiveBytes();
+        const uint32_t runtimeBefore = vornSimLiveBytes(), blocksBefore = vornSimLiveBlocks();
         zu::com::CZUComPtr<IkxSysPropertyBag> bag;
         require(expert->GetItemProperties(name.c_str(), bag.receive()) == S_OK, "no bag for the PCI board");
         const uint32_t runtimeBytes = vornSimLiveBytes() - runtimeBefore;
+        const uint32_t blocks = vornSimLiveBlocks() - blocksBefore;
         const size_t strings = stringBytes(*bag.get());
-        const std::string unit = "bytes (" + std::to_string(runtimeBytes) + " in runtime blocks, " +
-                                 std::to_string(strings) + " in system strings)";
-        reportValue(state, double(runtimeBytes + strings), unit.c_str());
+        reportValueGoal(state, runtimeBytes, kBytesPerBagTarget);
+        state.SetLabel("bytes in " + std::to_string(blocks) + " runtime blocks, and " + std::to_string(strings) +
+                       " in system strings");
+    }
+}
+
+void MemoryBlocksPerPciBag(benchmark::State &state) {
+    loadDevices(kDevices);
+    StartedExpert expert;
+    const zu::devices::ItemNameUnits name = zu::devices::itemNameUnits(deviceIdentifier(kPciBoardIndex));
+    for (auto _ : state) {
+        const uint32_t blocksBefore = vornSimLiveBlocks();
+        zu::com::CZUComPtr<IkxSysPropertyBag> bag;
+        require(expert->GetItemProperties(name.c_str(), bag.receive()) == S_OK, "no bag for the PCI board");
+        reportValueGoal(state, vornSimLiveBlocks() - blocksBefore, kBlocksPerBagTarget);
     }
 }
 
@@ -91,5 +109,6 @@ void MemoryPerPciBag(benchmark::State &state) {
 
 BENCHMARK(MemoryPerListedDevice)->Iterations(1)->Name("memory/per_listed_device");
 BENCHMARK(MemoryPerPciBag)->Iterations(1)->Name("memory/per_pci_bag");
+BENCHMARK(MemoryBlocksPerPciBag)->Iterations(1)->Name("memory/blocks_per_pci_bag");
 
 } // namespace bench

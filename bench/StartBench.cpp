@@ -1,27 +1,33 @@
 // Start with 100,000 devices present, from its call to its return (the tree announces every
-// present device before registration returns), against a floor whose observers take the same
-// announcements into a std::unordered_map from identifier to node under a std::mutex. Goal: at
-// most 2 times, and every device listed. The floor reads one attribute of each node, the
-// reporting rule several: the simulated nodes' layout shows in the ratio.
+// present device before registration returns), against its floor: observers that take the same
+// announcements, make the reporting rule's reads (FloorCheck.h proves them the module's) and the
+// identifier's, and list each device as an identifier and a node in one growing array with an
+// index beside it, under one lock: the least any implementation must do to list the same devices
+// and find them later. Goal: at most 1.3 times, and every device listed.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "com/CZUComPtr.h"
 #include "expert/ExpertFactory.h"
+#include "floor/FloorCheck.h"
+#include "floor/LeanListing.h"
+#include "floor/LeanObservers.h"
 #include "kxsys/kxSysInterfaces.h"
 #include "runtime/iDeviceTree.h"
 #include "support/GoalReport.h"
 #include "support/ListedCount.h"
-#include "support/MapObserver.h"
+#include "support/ListedNodes.h"
+#include "support/NodeDirectory.h"
 #include "support/Require.h"
 #include "support/SideBySide.h"
 #include "support/SimDevices.h"
+#include "support/StartedExpert.h"
 
 namespace bench {
 namespace {
 
-constexpr double kTarget = 2.0;
+constexpr double kTarget = 1.3;
 constexpr uint32_t kDevices = 100000;
 constexpr int kRounds = 9;
 
@@ -38,9 +44,10 @@ double startExpert(bool &complete) {
 }
 
 double startFloor(iDeviceTree &tree, bool &complete) {
-    MapObserver floor;
-    const double seconds = secondsOf([&] { floor.registerWith(tree); });
-    complete = complete && floor.size() == kDevices;
+    LeanListing listing;
+    LeanObservers<> observers(listing);
+    const double seconds = secondsOf([&] { observers.registerWith(tree); });
+    complete = complete && listing.size() == kDevices;
     return seconds;
 }
 
@@ -50,10 +57,15 @@ void StartPresent(benchmark::State &state) {
     startExpert(complete); // binds the runtime, which the floor then reaches directly
     iDeviceTree *tree = iDeviceTree::getDeviceTree();
     require(tree != nullptr, "no device tree");
+    {
+        StartedExpert expert;
+        NodeDirectory directory(*tree);
+        requireSameWork(nodesOf(listedNodes(*expert.get(), directory)));
+    }
     for (auto _ : state) {
         const SideBySide measured = measureSideBySide(
             kRounds, [&] { return startExpert(complete); }, [&] { return startFloor(*tree, complete); });
-        reportGoal(state, measured, kTarget, complete);
+        reportGoal(state, measured, kTarget, kDevices, complete);
     }
 }
 

@@ -5,6 +5,9 @@
 //             with the benchmark's label as its unit (on a goal's line the label is a note)
 //   valid     1 when the subject did all its work (every record delivered and the like)
 //   subject_s, floor_s  the median samples behind the ratio, for the reader
+//   extra_ns  the subject's time beyond its floor per unit of work (device, operation), so that
+//             a change in the simulated runtime's speed, which both sides pay, cannot pass for a
+//             change in the module's
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -13,13 +16,25 @@
 
 namespace bench {
 
-inline void reportGoal(benchmark::State &state, const SideBySide &measured, double target, bool valid = true) {
+// `units` is how many devices or operations one sample handles.
+inline void reportGoal(benchmark::State &state, const SideBySide &measured, double target, double units,
+                       bool valid = true) {
     state.SetIterationTime(measured.subjectSeconds);
+    state.counters["extra_ns"] = (measured.subjectSeconds - measured.floorSeconds) * 1e9 / units;
     state.counters["ratio"] = measured.ratio;
     state.counters["target"] = target;
     state.counters["valid"] = valid ? 1.0 : 0.0;
     state.counters["subject_s"] = measured.subjectSeconds;
     state.counters["floor_s"] = measured.floorSeconds;
+}
+
+// A goal of a large size's time over a small one's: the extra time is the large size's per unit
+// beyond the small size's per unit.
+inline void reportScalingGoal(benchmark::State &state, const SideBySide &measured, double target, double largeUnits,
+                              double smallUnits, bool valid = true) {
+    reportGoal(state, measured, target, largeUnits, valid);
+    state.counters["extra_ns"] =
+        (measured.subjectSeconds / largeUnits - measured.floorSeconds / smallUnits) * 1e9;
 }
 
 inline void reportValueGoal(benchmark::State &state, double value, double target, bool valid = true) {

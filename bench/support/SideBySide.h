@@ -1,6 +1,8 @@
 // Measures a subject and its floor in alternating rounds, so that whatever the machine does
 // meanwhile falls on both alike. Each round times one sample of each, the order flipping from
-// round to round; the ratio is the median of the rounds' ratios.
+// round to round; the ratio is the median of the rounds' ratios. Every timed sample follows an
+// untimed one of its own kind, so that it starts from the heap and caches its own work leaves,
+// never from what the other side's sample left behind.
 #pragma once
 
 #include <algorithm>
@@ -41,15 +43,19 @@ template <class SubjectSample, class FloorSample>
 SideBySide measureSideBySide(int rounds, SubjectSample &&subject, FloorSample &&floor) {
     subject(); // warm caches, allocators and lazily made state before anything counts
     floor();
+    auto settled = [](auto &sample) {
+        sample();
+        return sample();
+    };
     std::vector<double> subjectTimes, floorTimes, ratios;
     for (int round = 0; round < rounds; ++round) {
         double s = 0.0, f = 0.0;
         if (round % 2 == 0) {
-            s = subject();
-            f = floor();
+            s = settled(subject);
+            f = settled(floor);
         } else {
-            f = floor();
-            s = subject();
+            f = settled(floor);
+            s = settled(subject);
         }
         subjectTimes.push_back(s);
         floorTimes.push_back(f);

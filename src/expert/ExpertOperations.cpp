@@ -1,5 +1,7 @@
 // IkxSysExpert slots 7-12: device tracking, listing and property bags. Each operation has one
 // status boundary, where whatever its work throws becomes the status it answers.
+#include <memory>
+
 #include "com/CZUComPtr.h"
 #include "com/CkxSysEnumItemNamesSTL.h"
 #include "com/EnumContainers.h"

@@ -3,15 +3,17 @@
 #include <memory>
 
 #include "brindle/CzuLock.h"
-#include "com/CkxSysEnumPropertyTagsSTL.h"
 #include "com/StatusBoundary.h"
+#include "propertybag/TagSnapshotEnumerator.h"
 
 namespace zu::propertybag {
 
 using Brindle::CzuLock;
 using zu::com::statusBoundary;
 
-CkxDynamicPropertyBag::~CkxDynamicPropertyBag() { Clear(); }
+// Nothing can hold the lock of a bag whose last reference went: the table frees its strings and
+// its block itself, in ascending tag order, and the snapshots let go of their enumerators.
+CkxDynamicPropertyBag::~CkxDynamicPropertyBag() = default;
 
 HRESULT CkxDynamicPropertyBag::EnumTags(IkxSysEnumPropertyTag **out) { return enumerate(false, out); }
 
@@ -25,71 +27,71 @@ HRESULT CkxDynamicPropertyBag::enumerate(bool changedOnly, IkxSysEnumPropertyTag
     *out = nullptr;
     return statusBoundary([&]() -> HRESULT {
         CzuLock guard(lock_);
-        if (changedOnly ? changed_.empty() : values_.empty())
+        if (changedOnly ? !table_.holdsMarks() : !table_.holdsValues())
             return S_FALSE;
         return snapshotOf(changedOnly)->Clone(out);
     });
 }
 
-CkxDynamicPropertyBag::TagEnumerator CkxDynamicPropertyBag::snapshotOf(bool changedOnly) {
+// The bag keeps the snapshot's reference; the caller uses it under the lock.
+IkxSysEnumPropertyTag *CkxDynamicPropertyBag::snapshotOf(bool changedOnly) {
     TagEnumerator &snapshot = changedOnly ? changedSnapshot_ : tagsSnapshot_;
     if (snapshot)
-        return snapshot;
-    struct TagSetDeleter {
-        void operator()(zu::com::TagSet *set) const noexcept { zu::com::deleteRuntimeObject(set); }
+        return snapshot.get();
+    struct TagArrayDeleter {
+        void operator()(TagArray *tags) const noexcept { zu::com::deleteRuntimeObject(tags); }
     };
-    std::unique_ptr<zu::com::TagSet, TagSetDeleter> tags(zu::com::newRuntimeObject<zu::com::TagSet>());
-    if (changedOnly) {
-        changed_.copyInto(*tags);
-    } else {
-        for (const auto &entry : values_)
-            tags->emplace_hint(tags->end(), entry.first);
-    }
-    snapshot = TagEnumerator::attach(zu::com::makePropertyTagEnumerator(tags.get()));
+    std::unique_ptr<TagArray, TagArrayDeleter> tags(zu::com::newRuntimeObject<TagArray>());
+    tags->reserve(changedOnly ? table_.markCount() : table_.valueCount());
+    for (const PropertyTable::Entry &entry : table_)
+        if (changedOnly ? entry.changed() : entry.holdsValue())
+            tags->push_back(entry.tag());
+    snapshot = TagEnumerator::attach(makeTagSnapshotEnumerator(tags.get()));
     tags.release(); // the enumerator owns it now
-    return snapshot;
+    return snapshot.get();
 }
 
 HRESULT CkxDynamicPropertyBag::HasTag(ULONG tag) {
     CzuLock guard(lock_);
-    return values_.contains(tag) ? S_OK : S_FALSE;
+    return table_.findValue(tag) != nullptr ? S_OK : S_FALSE;
 }
 
 HRESULT CkxDynamicPropertyBag::GetType(ULONG tag, ULONG *type) {
     if (type == nullptr)
         return E_POINTER;
     CzuLock guard(lock_);
-    const CkxPropertyValue *value = values_.find(tag);
-    if (value == nullptr)
+    const PropertyTable::Entry *entry = table_.findValue(tag);
+    if (entry == nullptr)
         return KXSYS_E_NO_TAG;
-    *type = value->type;
+    *type = entry->type();
     return S_OK;
 }
 
 HRESULT CkxDynamicPropertyBag::Remove(ULONG tag) {
     CzuLock guard(lock_);
-    const auto slot = values_.slotOf(tag);
-    if (!values_.isAt(slot, tag))
+    PropertyTable::Entry *entry = table_.findValue(tag);
+    if (entry == nullptr)
         return KXSYS_E_NO_TAG;
-    values_.erase(slot);
+    if (entry->changed())
+        changedSnapshot_.reset();
+    table_.remove(*entry);
     tagsAddedOrRemoved();
-    unmarkChanged(tag);
     return S_OK;
 }
 
 HRESULT CkxDynamicPropertyBag::Clear() {
     CzuLock guard(lock_);
-    if (!values_.empty()) {
-        values_.clear();
+    if (table_.holdsValues())
         tagsAddedOrRemoved();
-    }
-    clearChangeSet();
+    if (table_.holdsMarks())
+        changedSnapshot_.reset();
+    table_.clear();
     return S_OK;
 }
 
 HRESULT CkxDynamicPropertyBag::ClearChanges() {
     CzuLock guard(lock_);
-    if (changed_.empty())
+    if (!table_.holdsMarks())
         return S_FALSE;
     clearChangeSet();
     return S_OK;
@@ -98,45 +100,45 @@ HRESULT CkxDynamicPropertyBag::ClearChanges() {
 HRESULT CkxDynamicPropertyBag::ClearChanged(ULONG tag, BOOL *othersStillChanged) {
     CzuLock guard(lock_);
     HRESULT status = KXSYS_E_NO_TAG;
-    if (values_.contains(tag))
-        status = unmarkChanged(tag) ? S_OK : S_FALSE;
+    if (PropertyTable::Entry *entry = table_.findValue(tag))
+        status = unmarkChanged(*entry) ? S_OK : S_FALSE;
     if (othersStillChanged != nullptr)
-        *othersStillChanged = changed_.empty() ? FALSE : TRUE;
+        *othersStillChanged = table_.holdsMarks() ? TRUE : FALSE;
     return status;
 }
 
+// A mark is a bit of the tag's entry: marking needs no memory.
 HRESULT CkxDynamicPropertyBag::MarkChanged(ULONG tag) {
-    return statusBoundary([&]() -> HRESULT {
-        CzuLock guard(lock_);
-        if (!values_.contains(tag))
-            return KXSYS_E_NO_TAG;
-        markChanged(tag);
-        return S_OK;
-    });
+    CzuLock guard(lock_);
+    PropertyTable::Entry *entry = table_.findValue(tag);
+    if (entry == nullptr)
+        return KXSYS_E_NO_TAG;
+    markChanged(*entry);
+    return S_OK;
 }
 
-bool CkxDynamicPropertyBag::markChanged(ULONG tag) {
-    if (!changed_.insert(tag))
+bool CkxDynamicPropertyBag::markChanged(PropertyTable::Entry &entry) noexcept {
+    if (!table_.mark(entry))
         return false;
     changedSnapshot_.reset();
     return true;
 }
 
-bool CkxDynamicPropertyBag::unmarkChanged(ULONG tag) {
-    if (!changed_.erase(tag))
+bool CkxDynamicPropertyBag::unmarkChanged(PropertyTable::Entry &entry) noexcept {
+    if (!table_.unmark(entry))
         return false;
     changedSnapshot_.reset();
     return true;
 }
 
 void CkxDynamicPropertyBag::clearChangeSet() noexcept {
-    changed_.clear();
+    table_.unmarkAll();
     changedSnapshot_.reset();
 }
 
-void CkxDynamicPropertyBag::replaceChangeSet(SortedTagSet &changed) {
+void CkxDynamicPropertyBag::replaceChangeSet(const SortedTagSet &changed) {
     CzuLock guard(lock_);
-    changed_.swap(changed);
+    table_.markExactly(changed);
     changedSnapshot_.reset();
 }
 

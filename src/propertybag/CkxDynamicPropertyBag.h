@@ -4,13 +4,13 @@
 
 #include <winapi.h>
 
-#include "brindle/CzuCS.h"
 #include "com/CZUComObject.h"
 #include "com/CZUComObjectRoot.h"
 #include "com/InterfaceTable.h"
 #include "kxsys/kxSysInterfaces.h"
 #include "com/CZUComPtr.h"
-#include "propertybag/PropertyValueTable.h"
+#include "propertybag/BagLock.h"
+#include "propertybag/PropertyTable.h"
 #include "propertybag/SortedTagSet.h"
 
 namespace zu::propertybag {
@@ -23,7 +23,7 @@ public:
                                               zu::com::Answers<IkxSysPropertyBag2, IkxSysPropertyBag4>,
                                               zu::com::Answers<IkxSysPropertyBag, IkxSysPropertyBag4>>;
 
-    CkxDynamicPropertyBag() = default; // throws std::bad_alloc when the lock cannot be made
+    CkxDynamicPropertyBag() = default;
     virtual ~CkxDynamicPropertyBag();
 
     // IkxSysPropertyBag
@@ -66,25 +66,25 @@ public:
 private:
     using TagEnumerator = zu::com::CZUComPtr<IkxSysEnumPropertyTag>;
 
-    template <class T> HRESULT store(ULONG tag, T &prepared);
-    template <class T> HRESULT insertAt(PropertyValueTable::iterator slot, ULONG tag, T &prepared);
+    template <class T> HRESULT store(ULONG tag, const T &payload);
+    HRESULT addString(ULONG tag, LPCOLESTR text);
+    HRESULT replaceString(PropertyTable::Entry &entry, LPCOLESTR text);
     template <class T, class Read> HRESULT read(ULONG tag, Read &&readPayload);
     HRESULT enumerate(bool changedOnly, IkxSysEnumPropertyTag **out);
-    TagEnumerator snapshotOf(bool changedOnly);
-    void copyValuesInto(CkxDynamicPropertyBag &target) const;
+    IkxSysEnumPropertyTag *snapshotOf(bool changedOnly);
+    void copyValuesInto(CkxDynamicPropertyBag &target);
     void copyTagsFrom(IkxSysPropertyBag *source, IkxSysPropertyBag3 *precise);
     void copyValueFrom(IkxSysPropertyBag *source, IkxSysPropertyBag3 *precise, ULONG tag);
-    void replaceChangeSet(SortedTagSet &changed);
+    void replaceChangeSet(const SortedTagSet &changed);
     // Every change of the tag list or of the change set goes through these, so that the
     // snapshots below never outlive what they show.
-    bool markChanged(ULONG tag); // whether the tag was not marked yet
-    bool unmarkChanged(ULONG tag);
+    bool markChanged(PropertyTable::Entry &entry) noexcept; // whether it was not marked yet
+    bool unmarkChanged(PropertyTable::Entry &entry) noexcept;
     void clearChangeSet() noexcept;
     void tagsAddedOrRemoved() noexcept { tagsSnapshot_.reset(); }
 
-    mutable Brindle::CzuCS lock_;
-    PropertyValueTable values_;
-    SortedTagSet changed_;
+    BagLock lock_;
+    PropertyTable table_;
     LONG holdCount_ = 0;
     // Unwalked enumerators over the current tags and change set, made on demand; EnumTags and
     // EnumChangedTags hand out clones, which share the snapshot and keep it alive.

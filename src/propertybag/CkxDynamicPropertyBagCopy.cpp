@@ -4,7 +4,6 @@
 #include "com/CZUComPtr.h"
 #include "com/StatusBoundary.h"
 #include "propertybag/CkxDynamicPropertyBag.h"
-#include "propertybag/CopyPropertyValue.h"
 #include "tsq/AbsTime.h"
 #include "tsq/CzuBStr.h"
 #include "tsq/osdep/LocalDateTimeToAbsTime.h"
@@ -128,11 +127,9 @@ HRESULT CkxDynamicPropertyBag::Clone(IkxSysPropertyBag **out) {
 }
 
 // The target is new and not yet shared, so only this bag's lock is needed.
-void CkxDynamicPropertyBag::copyValuesInto(CkxDynamicPropertyBag &target) const {
+void CkxDynamicPropertyBag::copyValuesInto(CkxDynamicPropertyBag &target) {
     Brindle::CzuLock guard(lock_);
-    target.values_.reserve(values_.size());
-    for (const auto &entry : values_)
-        target.values_.append(entry.first, copyPropertyValue(*entry.second));
+    target.table_.copyValuesOf(table_);
 }
 
 } // namespace zu::propertybag

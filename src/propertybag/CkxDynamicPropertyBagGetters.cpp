@@ -1,7 +1,6 @@
 // The typed getters: absent tag, then type test, then a copy of the payload.
 #include "brindle/CzuLock.h"
 #include "propertybag/CkxDynamicPropertyBag.h"
-#include "propertybag/CkxTemplatePropertyValue.h"
 #include "tsq/AbsTime.h"
 #include "tsq/osdep/AbsTimeToString.h"
 
@@ -10,13 +9,12 @@ namespace zu::propertybag {
 // readPayload(const T &) gives the operation's status; it runs under the lock and must not throw.
 template <class T, class Read> HRESULT CkxDynamicPropertyBag::read(ULONG tag, Read &&readPayload) {
     Brindle::CzuLock guard(lock_);
-    const CkxPropertyValue *value = values_.find(tag);
-    if (value == nullptr)
+    const PropertyTable::Entry *entry = table_.findValue(tag);
+    if (entry == nullptr)
         return KXSYS_E_NO_TAG;
-    const CkxTemplatePropertyValue<T> *typed = typedValue<T>(value);
-    if (typed == nullptr)
+    if (entry->type() != PropertyTypeCode<T>::value)
         return KXSYS_E_WRONG_TYPE;
-    return readPayload(typed->value);
+    return readPayload(table_.read<T>(*entry));
 }
 
 namespace {
@@ -63,10 +61,10 @@ HRESULT CkxDynamicPropertyBag::GetString(ULONG tag, BSTR *value) {
     if (value == nullptr)
         return E_POINTER;
     *value = nullptr;
-    return read<CzuBStr>(tag, [value](const CzuBStr &payload) {
-        if (payload.isNull())
+    return read<BSTR>(tag, [value](BSTR payload) {
+        if (payload == nullptr)
             return S_OK;
-        *value = SysAllocString(payload.get());
+        *value = SysAllocStringLen(payload, SysStringLen(payload));
         return *value != nullptr ? S_OK : E_OUTOFMEMORY;
     });
 }

@@ -1,46 +1,35 @@
-// The typed setters: one look-up, the type test, then the payload in place or a new value.
+// The typed setters: one look-up, the type test, then the payload in place or a new entry.
 #include <new>
 
 #include "brindle/CzuLock.h"
 #include "com/StatusBoundary.h"
 #include "propertybag/CkxDynamicPropertyBag.h"
-#include "propertybag/CkxTemplatePropertyValue.h"
+#include "tsq/CzuBStr.h"
 
 namespace zu::propertybag {
 
 using zu::com::statusBoundary;
+using Entry = PropertyTable::Entry;
 
-// Takes over `prepared`. Every step that can fail comes before the first change or is undone,
+// Only adding a tag can fail (the block may have to grow), and it fails before the first change,
 // so that running out of memory leaves the bag as it was.
-template <class T> HRESULT CkxDynamicPropertyBag::store(ULONG tag, T &prepared) {
+template <class T> HRESULT CkxDynamicPropertyBag::store(ULONG tag, const T &payload) {
     Brindle::CzuLock guard(lock_);
-    const auto slot = values_.slotOf(tag);
-    if (!values_.isAt(slot, tag))
-        return insertAt(slot, tag, prepared);
-    CkxTemplatePropertyValue<T> *typed = typedValue<T>(slot->second.get());
-    if (typed == nullptr)
-        return KXSYS_E_WRONG_TYPE;
-    markChanged(tag);
-    typed->replace(prepared);
-    return S_OK;
-}
-
-// Caller holds the lock; slot is where tag would go.
-template <class T> HRESULT CkxDynamicPropertyBag::insertAt(PropertyValueTable::iterator slot, ULONG tag, T &prepared) {
-    const auto entry = values_.insert(slot, tag, OwnedValue(new CkxTemplatePropertyValue<T>(prepared)));
-    try {
-        markChanged(tag);
-    } catch (...) {
-        values_.erase(entry);
-        throw;
+    Entry *entry = table_.findValue(tag);
+    if (entry == nullptr) {
+        markChanged(table_.add(tag, payload));
+        tagsAddedOrRemoved();
+        return S_OK;
     }
-    tagsAddedOrRemoved();
+    if (entry->type() != PropertyTypeCode<T>::value)
+        return KXSYS_E_WRONG_TYPE;
+    table_.write(*entry, payload);
+    markChanged(*entry);
     return S_OK;
 }
 
 HRESULT CkxDynamicPropertyBag::SetBool(ULONG tag, BOOL value) {
-    bool flag = value != 0;
-    return statusBoundary([&] { return store(tag, flag); });
+    return statusBoundary([&] { return store(tag, value != 0); });
 }
 
 HRESULT CkxDynamicPropertyBag::SetLong(ULONG tag, LONG value) {
@@ -65,30 +54,42 @@ HRESULT CkxDynamicPropertyBag::SetGUID(ULONG tag, GUID value) {
 HRESULT CkxDynamicPropertyBag::SetString(ULONG tag, LPCOLESTR value) {
     return statusBoundary([&] {
         Brindle::CzuLock guard(lock_);
-        const auto slot = values_.slotOf(tag);
-        if (!values_.isAt(slot, tag)) {
-            CzuBStr copy;
-            if (!copy.assign(value))
-                throw std::bad_alloc();
-            return insertAt(slot, tag, copy);
-        }
-        CkxTemplatePropertyValue<CzuBStr> *typed = typedValue<CzuBStr>(slot->second.get());
-        if (typed == nullptr)
+        Entry *entry = table_.findValue(tag);
+        if (entry == nullptr)
+            return addString(tag, value);
+        if (entry->type() != kxSysTypeString)
             return KXSYS_E_WRONG_TYPE;
-        const bool newlyChanged = markChanged(tag);
-        if (!typed->value.assign(value)) {
-            if (newlyChanged)
-                unmarkChanged(tag);
-            throw std::bad_alloc();
-        }
-        return S_OK;
+        return replaceString(*entry, value);
     });
+}
+
+// Caller holds the lock; the tag holds no value.
+HRESULT CkxDynamicPropertyBag::addString(ULONG tag, LPCOLESTR text) {
+    CzuBStr copy;
+    if (!copy.assign(text))
+        throw std::bad_alloc();
+    Entry &added = table_.add(tag, copy.get()); // on failure the copy frees itself
+    copy.detach();
+    markChanged(added);
+    tagsAddedOrRemoved();
+    return S_OK;
+}
+
+// Caller holds the lock. A string that cannot be resized stays as it was, and so does the mark.
+HRESULT CkxDynamicPropertyBag::replaceString(Entry &entry, LPCOLESTR text) {
+    CzuBStr held(table_.read<BSTR>(entry), true);
+    const bool replaced = held.assign(text);
+    table_.write(entry, held.detach());
+    if (!replaced)
+        throw std::bad_alloc();
+    markChanged(entry);
+    return S_OK;
 }
 
 HRESULT CkxDynamicPropertyBag::SetTimestamp(ULONG tag, const kxSysAttrTimestampUTC *value) {
     if (value == nullptr)
         return E_POINTER;
-    kxSysAttrTimestampUTC copy = *value;
+    const kxSysAttrTimestampUTC copy = *value;
     return statusBoundary([&] { return store(tag, copy); });
 }
 

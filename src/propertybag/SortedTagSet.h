@@ -1,4 +1,5 @@
-// A set of tags as a sorted array in one runtime-allocator block: the bag's change set.
+// A set of tags as a sorted array in one runtime-allocator block: the change set a copy collects
+// from its source before it takes it over.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +7,6 @@
 
 #include <winapi.h>
 
-#include "com/EnumContainers.h"
 #include "com/RuntimeAllocator.h"
 #include "propertybag/TagSlot.h"
 
@@ -14,7 +14,7 @@ namespace zu::propertybag {
 
 class SortedTagSet {
 public:
-    // As for the bag's values: room for eight at first, then twice as much each time.
+    // Room for eight at first, then twice as much each time.
     static constexpr size_t kFirstCapacity = 8;
 
     // Whether tag was new; std::bad_alloc leaves the set unchanged.
@@ -27,23 +27,11 @@ public:
         tags_.insert(slot, tag);
         return true;
     }
-    // Whether tag was there.
-    bool erase(ULONG tag) {
-        const auto slot = slotOf(tag);
-        if (slot == tags_.end() || *slot != tag)
-            return false;
-        tags_.erase(slot);
-        return true;
-    }
-    void clear() noexcept { Tags().swap(tags_); }
-    void swap(SortedTagSet &other) noexcept { tags_.swap(other.tags_); }
     bool empty() const { return tags_.empty(); }
 
-    // The same tags in the container that tag enumerators walk.
-    void copyInto(zu::com::TagSet &target) const {
-        for (ULONG tag : tags_)
-            target.emplace_hint(target.end(), tag);
-    }
+    size_t size() const { return tags_.size(); }
+    const ULONG *begin() const { return tags_.data(); }
+    const ULONG *end() const { return tags_.data() + tags_.size(); }
 
 private:
     using Tags = std::vector<ULONG, zu::com::RuntimeAllocator<ULONG>>;

@@ -4,9 +4,7 @@
 
 #include "BagTestSupport.h"
 #include "ForeignBag.h"
-#ifndef _WIN32
-#include "winapi_test.h"
-#endif
+#include "StringFaults.h"
 
 namespace bagtest {
 namespace {
@@ -39,31 +37,53 @@ protected:
         EXPECT_EQ(bag->ClearChanges(), S_OK);
         return bag;
     }
-    static void expectOnlyTheOneValue(IkxSysPropertyBag4 *bag) {
-        EXPECT_EQ(tagsOf(bag), std::vector<ULONG>{5});
+    static void expectOnlyTheOneValue(IkxSysPropertyBag4 *bag) { expectTheValueAmong(bag, {5}); }
+    static void expectTheValueAmong(IkxSysPropertyBag4 *bag, const std::vector<ULONG> &tags) {
+        EXPECT_EQ(tagsOf(bag), tags);
         EXPECT_TRUE(changedTagsOf(bag).empty());
         LONG value = 0;
         EXPECT_EQ(bag->GetLong(5, &value), S_OK);
         EXPECT_EQ(value, 5);
     }
+    // Adds unchanged filler tags above every other until no new tag fits without more memory;
+    // returns every tag then held.
+    static std::vector<ULONG> fillUntilFull(IkxSysPropertyBag4 *bag) {
+        for (ULONG filler = 1000;; ++filler) {
+            vornSimFailAllocations(0, 0xFFFFFFFFu);
+            const HRESULT status = bag->SetBool(filler, TRUE); // the smallest value there is
+            vornSimFailAllocations(0, 0);
+            if (status != S_OK) {
+                EXPECT_EQ(status, E_OUTOFMEMORY);
+                break;
+            }
+            EXPECT_EQ(bag->ClearChanges(), S_OK);
+        }
+        return tagsOf(bag);
+    }
 };
 
-TEST_F(OutOfMemoryTest, SettersLeaveTheBagUnchanged) {
+TEST_F(OutOfMemoryTest, ValuesAlreadyThereAndTheirMarksNeedNoMemory) {
     BagPtr bag = bagWithOneValue();
-    // A value already there needs only its change mark.
-    failEachRuntimeAllocation([&] { return bag->SetLong(5, 6); }, [&] { expectOnlyTheOneValue(bag.get()); });
-    ASSERT_EQ(bag->SetLong(5, 5), S_OK);
-    ASSERT_EQ(bag->ClearChanges(), S_OK);
-    failEachRuntimeAllocation([&] { return bag->MarkChanged(5); }, [&] { expectOnlyTheOneValue(bag.get()); });
-    ASSERT_EQ(bag->ClearChanges(), S_OK);
+    vornSimFailAllocations(0, 0xFFFFFFFFu);
+    EXPECT_EQ(bag->SetLong(5, 6), S_OK);
+    EXPECT_EQ(bag->ClearChanged(5, nullptr), S_OK);
+    EXPECT_EQ(bag->MarkChanged(5), S_OK);
+    EXPECT_EQ(bag->ClearChanges(), S_OK);
+    EXPECT_EQ(bag->SetLong(5, 5), S_OK);
+    vornSimFailAllocations(0, 0);
+    EXPECT_EQ(changedTagsOf(bag.get()), std::vector<ULONG>{5});
+}
 
+TEST_F(OutOfMemoryTest, NewTagsThatFindNoRoomLeaveTheBagUnchanged) {
+    BagPtr bag = bagWithOneValue();
     const kxSysAttrTimestampUTC stamp{1, 2};
     const std::vector<std::function<HRESULT()>> newTagSetters = {
         [&] { return bag->SetBool(1, TRUE); },   [&] { return bag->SetULong(1, 1); },
         [&] { return bag->SetString(1, BAG_TEXT("x")); }, [&] { return bag->SetTimestamp(1, &stamp); },
     };
     for (const auto &set : newTagSetters) {
-        failEachRuntimeAllocation(set, [&] { expectOnlyTheOneValue(bag.get()); });
+        const std::vector<ULONG> held = fillUntilFull(bag.get());
+        failEachRuntimeAllocation(set, [&] { expectTheValueAmong(bag.get(), held); });
         ASSERT_EQ(bag->Remove(1), S_OK);
     }
 }
@@ -93,11 +113,10 @@ TEST_F(OutOfMemoryTest, CopyFromReportsExhaustion) {
     EXPECT_EQ(source->Release(), 0u);
 }
 
-#ifndef _WIN32
 class StringExhaustionTest : public OutOfMemoryTest {
 protected:
     void TearDown() override {
-        winapiFailStringAllocations(0, 0);
+        failStringAllocations(0, 0);
         OutOfMemoryTest::TearDown();
     }
 };
@@ -108,7 +127,7 @@ TEST_F(StringExhaustionTest, StringsThatCannotBeCopiedAreFailures) {
     ASSERT_EQ(bag->ClearChanges(), S_OK);
     ASSERT_EQ(bag->SetString(9, BAG_TEXT("marked")), S_OK); // changed before the failures
 
-    winapiFailStringAllocations(0, 0xFFFFFFFFu);
+    failStringAllocations(0, 0xFFFFFFFFu);
     EXPECT_EQ(bag->SetString(7, BAG_TEXT("new")), E_OUTOFMEMORY);
     EXPECT_EQ(bag->SetString(6, BAG_TEXT("replaced")), E_OUTOFMEMORY);
     EXPECT_EQ(bag->SetString(9, BAG_TEXT("replaced, and longer")), E_OUTOFMEMORY);
@@ -119,7 +138,7 @@ TEST_F(StringExhaustionTest, StringsThatCannotBeCopiedAreFailures) {
     CZUComPtr<IkxSysPropertyBag> clone;
     EXPECT_EQ(bag->Clone(clone.receive()), E_OUTOFMEMORY);
     EXPECT_FALSE(clone);
-    winapiFailStringAllocations(0, 0);
+    failStringAllocations(0, 0);
 
     EXPECT_EQ(tagsOf(bag.get()), (std::vector<ULONG>{5, 6, 8, 9}));
     EXPECT_EQ(changedTagsOf(bag.get()), (std::vector<ULONG>{8, 9}));
@@ -130,7 +149,6 @@ TEST_F(StringExhaustionTest, StringsThatCannotBeCopiedAreFailures) {
     EXPECT_EQ(textOf(text), u"marked");
     SysFreeString(text);
 }
-#endif
 
 } // namespace
 } // namespace bagtest

@@ -1,6 +1,5 @@
-// The floor for taking in the device tree's announcements: an insertion and a removal observer
-// that keep each announced node under its identifier in a std::unordered_map under a std::mutex,
-// and nothing else.
+// The tree's present nodes by identifier, kept by an observer pair that does nothing else: how
+// the benchmarks hand a floor the very nodes the module reads.
 #pragma once
 
 #include <cstdint>
@@ -15,51 +14,42 @@
 
 namespace bench {
 
-class MapObserver {
+class NodeDirectory {
 public:
-    MapObserver() = default;
-    MapObserver(const MapObserver &) = delete;
-    MapObserver &operator=(const MapObserver &) = delete;
-    ~MapObserver() {
-        if (registered_)
-            unregister();
-    }
-
     // Returns when the tree has announced every present device.
-    void registerWith(iDeviceTree &tree) {
-        tree_ = &tree;
+    explicit NodeDirectory(iDeviceTree &tree) : tree_(tree) {
         int32_t status = 0;
         tree.registerObservers(&list_, &status);
-        require(status >= 0, "the tree refused the floor's observers");
-        registered_ = true;
+        require(status >= 0, "the tree refused the directory's observers");
     }
-    void unregister() {
-        tree_->unregisterObservers(&list_, nullptr);
-        registered_ = false;
-    }
+    NodeDirectory(const NodeDirectory &) = delete;
+    NodeDirectory &operator=(const NodeDirectory &) = delete;
+    ~NodeDirectory() { tree_.unregisterObservers(&list_, nullptr); }
 
-    size_t size() const {
+    iDeviceNode *find(uint32_t identifier) const {
         std::lock_guard<std::mutex> guard(mutex_);
-        return nodes_.size();
+        const auto found = nodes_.find(identifier);
+        return found != nodes_.end() ? found->second : nullptr;
     }
 
 private:
     template <bool kInsertion, class Base> class Observer final : public Base {
     public:
-        explicit Observer(MapObserver &owner) : owner_(owner) {}
+        explicit Observer(NodeDirectory &owner) : owner_(owner) {}
         void notify(iDeviceNode *node) override {
             const uint32_t identifier = zu::devices::valueOf(*node, zu::devices::value::kIdentifier);
             std::lock_guard<std::mutex> guard(owner_.mutex_);
             if (kInsertion)
-                owner_.nodes_.emplace(identifier, node);
+                owner_.nodes_[identifier] = node;
             else
                 owner_.nodes_.erase(identifier);
         }
 
     private:
-        MapObserver &owner_;
+        NodeDirectory &owner_;
     };
 
+    iDeviceTree &tree_;
     mutable std::mutex mutex_;
     std::unordered_map<uint32_t, iDeviceNode *> nodes_;
     Observer<true, iDevObserverDeviceInserted> insertion_{*this};
@@ -68,8 +58,6 @@ private:
     tObserverRegistration removalRecord_{kRegistrationKindRemoval, 1, 0, 0xFFFFFFFFu, &removal_};
     tObserverRegistration *records_[2] = {&insertionRecord_, &removalRecord_};
     tRegistrationList list_{0, 2, 2, records_};
-    iDeviceTree *tree_ = nullptr;
-    bool registered_ = false;
 };
 
 } // namespace bench

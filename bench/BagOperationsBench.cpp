@@ -129,7 +129,7 @@ const Operation kGetString{
 const Operation kEnumTags{
     [](IkxSysPropertyBag4 &bag, int) {
         zu::com::CZUComPtr<IkxSysEnumPropertyTag> tags;
-        bag.EnumTags(tags.receive());
+        bag.EnumTags(tags.put());
         ULONG all[32];
         ULONG fetched = 0;
         tags->Next(32, all, &fetched);
@@ -147,7 +147,7 @@ const Operation kEnumTags{
 const Operation kClone{
     [](IkxSysPropertyBag4 &bag, int) {
         zu::com::CZUComPtr<IkxSysPropertyBag> copy;
-        bag.Clone(copy.receive());
+        bag.Clone(copy.put());
         benchmark::DoNotOptimize(copy.get());
     },
     [](FlatBag &map, int) {

@@ -39,7 +39,7 @@ void MemoryPerListedDevice(benchmark::State &state) {
     loadDevices(kDevices);
     for (auto _ : state) {
         zu::com::CZUComPtr<IkxSysExpert> expert;
-        require(zu::expert::createGatedExpert(expert.receive()) == S_OK, "the expert cannot be made");
+        require(zu::expert::createGatedExpert(expert.put()) == S_OK, "the expert cannot be made");
         vornSimWaitIdle();
         const size_t heapBefore = heapBytesInUse();
         const uint32_t runtimeBefore = vornSimLiveBytes();
@@ -59,7 +59,7 @@ void MemoryPerListedDevice(benchmark::State &state) {
 // What the bag's strings take: each a length prefix, its units and a terminator.
 size_t stringBytes(IkxSysPropertyBag &bag) {
     zu::com::CZUComPtr<IkxSysEnumPropertyTag> tags;
-    require(bag.EnumTags(tags.receive()) == S_OK, "the bag is empty");
+    require(bag.EnumTags(tags.put()) == S_OK, "the bag is empty");
     size_t bytes = 0;
     ULONG tag = 0, fetched = 0, count = 0;
     while (tags->Next(1, &tag, &fetched) == S_OK && fetched == 1) {
@@ -83,7 +83,7 @@ void MemoryPerPciBag(benchmark::State &state) {
     for (auto _ : state) {
         const uint32_t runtimeBefore = vornSimLiveBytes(), blocksBefore = vornSimLiveBlocks();
         zu::com::CZUComPtr<IkxSysPropertyBag> bag;
-        require(expert->GetItemProperties(name.c_str(), bag.receive()) == S_OK, "no bag for the PCI board");
+        require(expert->GetItemProperties(name.c_str(), bag.put()) == S_OK, "no bag for the PCI board");
         const uint32_t runtimeBytes = vornSimLiveBytes() - runtimeBefore;
         const uint32_t blocks = vornSimLiveBlocks() - blocksBefore;
         const size_t strings = stringBytes(*bag.get());
@@ -100,7 +100,7 @@ void MemoryBlocksPerPciBag(benchmark::State &state) {
     for (auto _ : state) {
         const uint32_t blocksBefore = vornSimLiveBlocks();
         zu::com::CZUComPtr<IkxSysPropertyBag> bag;
-        require(expert->GetItemProperties(name.c_str(), bag.receive()) == S_OK, "no bag for the PCI board");
+        require(expert->GetItemProperties(name.c_str(), bag.put()) == S_OK, "no bag for the PCI board");
         reportValueGoal(state, vornSimLiveBlocks() - blocksBefore, kBlocksPerBagTarget);
     }
 }

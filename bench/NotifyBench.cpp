@@ -45,9 +45,9 @@ double secondsUntil(std::chrono::steady_clock::time_point start, bool all, std::
 // delivers. A new expert each sample starts from an empty inventory.
 double insertAll(uint32_t &delivered) {
     zu::com::CZUComPtr<IkxSysExpert> expert;
-    require(zu::expert::createGatedExpert(expert.receive()) == S_OK, "the expert cannot be made");
+    require(zu::expert::createGatedExpert(expert.put()) == S_OK, "the expert cannot be made");
     zu::com::CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
-    require(expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()) == S_OK,
+    require(expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.putVoid()) == S_OK,
             "the expert has no plug-and-play interface");
     CountingSink sink(kInsertions);
     require(plugPlay->Advise(&sink) == S_OK, "the sink cannot be advised");

@@ -35,7 +35,7 @@ constexpr int kRounds = 9;
 // timed.
 double startExpert(bool &complete) {
     zu::com::CZUComPtr<IkxSysExpert> expert;
-    require(zu::expert::createGatedExpert(expert.receive()) == S_OK, "the expert cannot be made");
+    require(zu::expert::createGatedExpert(expert.put()) == S_OK, "the expert cannot be made");
     HRESULT started = E_FAIL;
     const double seconds = secondsOf([&] { started = expert->Start(); });
     complete = complete && started == S_OK && listedCount(*expert.get()) == kDevices;

@@ -132,10 +132,10 @@ void checkValue(IkxSysPropertyBag4 *bag, const Model &model, ULONG tag, ULONG as
 
 void checkWhole(IkxSysPropertyBag4 *bag, const Model &model) {
     CZUComPtr<IkxSysEnumPropertyTag> tags;
-    const HRESULT listed = bag->EnumTags(tags.receive());
+    const HRESULT listed = bag->EnumTags(tags.put());
     require(listed == (model.values.empty() ? S_FALSE : S_OK), "EnumTags status");
     require(!tags ? model.values.empty() : drain(tags.get()) == keysOf(model.values), "tags");
-    const HRESULT changedListed = bag->EnumChangedTags(tags.receive());
+    const HRESULT changedListed = bag->EnumChangedTags(tags.put());
     require(changedListed == (model.changed.empty() ? S_FALSE : S_OK), "EnumChangedTags status");
     const std::vector<ULONG> changed(model.changed.begin(), model.changed.end());
     require(!tags ? model.changed.empty() : drain(tags.get()) == changed, "changed tags");
@@ -240,9 +240,9 @@ void runOperation(IkxSysPropertyBag4 *bag, Model &model, fuzz::FuzzInput &in) {
     }
     case 15: {
         CZUComPtr<IkxSysPropertyBag> clone;
-        require(bag->Clone(clone.receive()) == S_OK, "Clone");
+        require(bag->Clone(clone.put()) == S_OK, "Clone");
         CZUComPtr<IkxSysPropertyBag4> cloned;
-        require(clone->QueryInterface(IID_IkxSysPropertyBag4, cloned.receiveAsVoid()) == S_OK, "clone interface");
+        require(clone->QueryInterface(IID_IkxSysPropertyBag4, cloned.putVoid()) == S_OK, "clone interface");
         Model copy = model;
         copy.changed.clear();
         copy.holds = 0;
@@ -264,7 +264,7 @@ void runOperation(IkxSysPropertyBag4 *bag, Model &model, fuzz::FuzzInput &in) {
     case 18: {
         // An enumerator made now does not see later changes.
         CZUComPtr<IkxSysEnumPropertyTag> tags;
-        if (bag->EnumTags(tags.receive()) == S_OK) {
+        if (bag->EnumTags(tags.put()) == S_OK) {
             const std::vector<ULONG> before = keysOf(model.values);
             require(bag->SetULong(100, 1) == modelSet(model, 100, {3, 1}), "SetULong after EnumTags");
             require(drain(tags.get()) == before, "snapshot");

@@ -160,9 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(source.references() == 1, "every reference on the source given back");
         // Whatever it holds now, the destination still answers.
         CZUComPtr<IkxSysPropertyBag> clone;
-        require(destination->Clone(clone.receive()) == S_OK, "the destination clones");
+        require(destination->Clone(clone.put()) == S_OK, "the destination clones");
         CZUComPtr<IkxSysEnumPropertyTag> tags;
-        if (destination->EnumTags(tags.receive()) == S_OK) {
+        if (destination->EnumTags(tags.put()) == S_OK) {
             ULONG tag = 0;
             while (tags->Next(1, &tag, nullptr) == S_OK) {
                 ULONG type = 0;

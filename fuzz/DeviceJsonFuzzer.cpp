@@ -20,14 +20,14 @@ void require(bool condition, const char *what) {
 
 void translateEveryListedDevice(IkxSysExpert *expert) {
     CZUComPtr<IkxSysEnumStringList> names;
-    if (expert->EnumItemNames(names.receive()) != S_OK)
+    if (expert->EnumItemNames(names.put()) != S_OK)
         return;
     for (;;) {
         BSTR name = nullptr;
         if (names->Next(1, &name, nullptr) != S_OK)
             break;
         CZUComPtr<IkxSysPropertyBag> bag;
-        require(expert->GetItemProperties(name, bag.receive()) == S_OK, "a listed device translates");
+        require(expert->GetItemProperties(name, bag.put()) == S_OK, "a listed device translates");
         SysFreeString(name);
     }
 }
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint32_t objectsBefore = zu::com::liveObjectCount();
     {
         CZUComPtr<IkxSysExpert> expert;
-        require(zu::expert::createGatedExpert(expert.receive()) == S_OK, "expert");
+        require(zu::expert::createGatedExpert(expert.put()) == S_OK, "expert");
         require(expert->Start() == S_OK, "Start");
         if (wholeFile) {
             const int loaded = vornSimLoadDevices(text.c_str());

@@ -95,7 +95,7 @@ void memoryPerListedDevice(std::vector<Goal> &goals) {
     constexpr uint32_t kDevices = 100000;
     loadDevices(kDevices);
     zu::com::CZUComPtr<IkxSysExpert> expert;
-    require(zu::expert::createGatedExpert(expert.receive()) == S_OK, "the expert cannot be made");
+    require(zu::expert::createGatedExpert(expert.put()) == S_OK, "the expert cannot be made");
     vornSimWaitIdle();
     const uint32_t before = vornSimLiveBytes();
     require(expert->Start() == S_OK, "the expert does not start");
@@ -112,7 +112,7 @@ void memoryPerPciBag(std::vector<Goal> &goals) {
     const LeanItemName name(deviceIdentifier(kPciBoardIndex));
     const uint32_t bytesBefore = vornSimLiveBytes(), blocksBefore = vornSimLiveBlocks();
     zu::com::CZUComPtr<IkxSysPropertyBag> bag;
-    require(expert->GetItemProperties(name.units, bag.receive()) == S_OK, "no bag for the PCI board");
+    require(expert->GetItemProperties(name.units, bag.put()) == S_OK, "no bag for the PCI board");
     const uint32_t bytes = vornSimLiveBytes() - bytesBefore, blocks = vornSimLiveBlocks() - blocksBefore;
     goals.push_back({"i686/memory/per_pci_bag", double(bytes), false, 400.0, true, 0.0,
                      "bytes in " + std::to_string(blocks) + " runtime blocks"});

@@ -72,10 +72,10 @@ struct Writer {
 
 BagContents readContents(IkxSysPropertyBag &bag) {
     zu::com::CZUComPtr<IkxSysPropertyBag3> precise;
-    bag.QueryInterface(IID_IkxSysPropertyBag3, precise.receiveAsVoid());
+    bag.QueryInterface(IID_IkxSysPropertyBag3, precise.putVoid());
     BagContents contents;
     zu::com::CZUComPtr<IkxSysEnumPropertyTag> tags;
-    if (bag.EnumTags(tags.receive()) != S_OK)
+    if (bag.EnumTags(tags.put()) != S_OK)
         return contents;
     ULONG tag = 0, fetched = 0;
     while (tags->Next(1, &tag, &fetched) == S_OK && fetched == 1)

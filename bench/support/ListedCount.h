@@ -12,7 +12,7 @@ namespace bench {
 
 inline uint32_t listedCount(IkxSysExpert &expert) {
     zu::com::CZUComPtr<IkxSysEnumStringList> names;
-    if (expert.EnumItemNames(names.receive()) != S_OK)
+    if (expert.EnumItemNames(names.put()) != S_OK)
         return 0;
     constexpr ULONG kBatch = 256;
     BSTR batch[kBatch];

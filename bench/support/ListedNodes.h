@@ -15,7 +15,7 @@ namespace bench {
 inline std::vector<ListedNode> listedNodes(IkxSysExpert &expert, const NodeDirectory &directory) {
     zu::com::CZUComPtr<IkxSysEnumStringList> names;
     std::vector<ListedNode> listed;
-    if (expert.EnumItemNames(names.receive()) != S_OK)
+    if (expert.EnumItemNames(names.put()) != S_OK)
         return listed;
     BSTR name = nullptr;
     ULONG fetched = 0;

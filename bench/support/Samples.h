@@ -40,7 +40,7 @@ inline double getItems(IkxSysExpert &expert, const WCHAR *name, int calls, bool 
     return secondsOf([&] {
         for (int i = 0; i < calls; ++i) {
             zu::com::CZUComPtr<IkxSysPropertyBag> bag;
-            complete = expert.GetItemProperties(name, bag.receive()) == S_OK && complete;
+            complete = expert.GetItemProperties(name, bag.put()) == S_OK && complete;
         }
     });
 }

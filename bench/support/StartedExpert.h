@@ -15,7 +15,7 @@ namespace bench {
 class StartedExpert {
 public:
     StartedExpert() {
-        require(zu::expert::createGatedExpert(expert_.receive()) == S_OK, "the expert cannot be made");
+        require(zu::expert::createGatedExpert(expert_.put()) == S_OK, "the expert cannot be made");
         require(expert_->Start() == S_OK, "the expert does not start");
         vornSimWaitIdle();
     }

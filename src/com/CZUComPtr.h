@@ -1,7 +1,9 @@
 // Owning interface pointer: holds one reference and releases it when it goes.
 //   CZUComPtr<I>(p)          adds a reference of its own (the caller keeps theirs);
 //   CZUComPtr<I>::attach(p)  takes over the caller's reference without adding one;
+//   p.put(), p.putVoid()     the slot for an out-parameter that delivers a reference;
 //   p.as<J>()                the object's J interface with a reference of its own, or null.
+// kxsys's ComPtr speaks the same words.
 #pragma once
 
 #include <utility>
@@ -37,17 +39,17 @@ public:
     I *detach() noexcept { return std::exchange(pointer_, nullptr); }
 
     // The address for an out-parameter that delivers a reference; drops any held one first.
-    I **receive() noexcept {
+    I **put() noexcept {
         reset();
         return &pointer_;
     }
-    void **receiveAsVoid() noexcept { return reinterpret_cast<void **>(receive()); }
+    void **putVoid() noexcept { return reinterpret_cast<void **>(put()); }
 
     // The same object's J interface (QueryInterface by J's identifier): null when it answers none.
     template <class J> CZUComPtr<J> as() const noexcept {
         CZUComPtr<J> other;
         if (pointer_ != nullptr)
-            pointer_->QueryInterface(interfaceId<J>(), other.receiveAsVoid());
+            pointer_->QueryInterface(interfaceId<J>(), other.putVoid());
         return other;
     }
 

@@ -21,7 +21,7 @@ namespace {
 // change set off as the source's.
 void collectChangedTags(IkxSysPropertyBag3 *source, SortedTagSet &changed) {
     CZUComPtr<IkxSysEnumPropertyTag> tags;
-    const HRESULT listed = source->EnumChangedTags(tags.receive());
+    const HRESULT listed = source->EnumChangedTags(tags.put());
     if (listed == E_OUTOFMEMORY)
         zu::com::throwStatus(listed);
     if (listed != S_OK || !tags)
@@ -51,7 +51,7 @@ HRESULT CkxDynamicPropertyBag::CopyFrom(IkxSysPropertyBag *source) {
         Clear();
         SortedTagSet changed;
         CZUComPtr<IkxSysPropertyBag3> precise;
-        if (source->QueryInterface(IID_IkxSysPropertyBag3, precise.receiveAsVoid()) == S_OK && precise)
+        if (source->QueryInterface(IID_IkxSysPropertyBag3, precise.putVoid()) == S_OK && precise)
             collectChangedTags(precise.get(), changed);
         copyTagsFrom(source, precise.get());
         replaceChangeSet(changed);
@@ -62,7 +62,7 @@ HRESULT CkxDynamicPropertyBag::CopyFrom(IkxSysPropertyBag *source) {
 // A failing Next ends the copy with its status rather than passing a partial copy off as whole.
 void CkxDynamicPropertyBag::copyTagsFrom(IkxSysPropertyBag *source, IkxSysPropertyBag3 *precise) {
     CZUComPtr<IkxSysEnumPropertyTag> tags;
-    checkStatus(source->EnumTags(tags.receive()));
+    checkStatus(source->EnumTags(tags.put()));
     if (!tags)
         return;
     ULONG tag = 0;
@@ -93,7 +93,7 @@ void CkxDynamicPropertyBag::copyValueFrom(IkxSysPropertyBag *source, IkxSysPrope
                               [&](const GUID &v) { return SetGUID(tag, v); });
     case kxSysTypeString: {
         CzuBStr text;
-        checkStatus(source->GetString(tag, text.receive()));
+        checkStatus(source->GetString(tag, text.put()));
         checkStatus(SetString(tag, text.get()));
         return;
     }

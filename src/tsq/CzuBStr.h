@@ -17,7 +17,7 @@ public:
     bool assign(const OLECHAR *text);
     BSTR detach();
     BSTR get() const { return text_; }
-    BSTR *receive() { return &text_; } // for a callee that fills it; the object must be null
+    BSTR *put() { return &text_; } // for a callee that fills it; the object must be null
     bool isNull() const { return text_ == nullptr; }
 
 private:

@@ -54,7 +54,7 @@ TEST_F(ComPtrTest, DetachHandsTheReferenceOutWithoutReleasing) {
 TEST_F(ComPtrTest, ReceiveDropsAHeldReferenceAndKeepsTheDeliveredOne) {
     CZUComPtr<ISampleOther> other(static_cast<ISampleOther *>(object_));
     EXPECT_EQ(object_->refCount(), 2u);
-    EXPECT_EQ(object_->QueryInterface(kSampleOtherId, other.receiveAsVoid()), S_OK);
+    EXPECT_EQ(object_->QueryInterface(kSampleOtherId, other.putVoid()), S_OK);
     EXPECT_EQ(object_->refCount(), 2u); // old one dropped, new one held
     EXPECT_EQ(other->Other(), 3u);
     other.reset();

@@ -147,7 +147,7 @@ TEST_F(EnumeratorTest, CloneContinuesFromTheSourcePositionIndependently) {
     auto names = nameEnumerator({"a", "b", "c"});
     EXPECT_EQ(names->Skip(1), S_OK);
     CZUComPtr<IkxSysEnumStringList> clone;
-    ASSERT_EQ(names->Clone(clone.receive()), S_OK);
+    ASSERT_EQ(names->Clone(clone.put()), S_OK);
     EXPECT_EQ(drain(names.get()), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(drain(clone.get()), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(clone->Reset(), S_OK);
@@ -157,8 +157,8 @@ TEST_F(EnumeratorTest, CloneContinuesFromTheSourcePositionIndependently) {
 TEST_F(EnumeratorTest, ClonesKeepTheSharedContainerAliveAfterTheSourceGoes) {
     auto tags = tagEnumerator({5, 6});
     CZUComPtr<IkxSysEnumPropertyTag> clone, cloneOfClone;
-    ASSERT_EQ(tags->Clone(clone.receive()), S_OK);
-    ASSERT_EQ(clone->Clone(cloneOfClone.receive()), S_OK);
+    ASSERT_EQ(tags->Clone(clone.put()), S_OK);
+    ASSERT_EQ(clone->Clone(cloneOfClone.put()), S_OK);
     const uint32_t objects = liveObjectCount();
     tags.reset();
     EXPECT_EQ(liveObjectCount(), objects); // the source lives on for its clones
@@ -174,7 +174,7 @@ TEST_F(EnumeratorTest, ClonesKeepTheSharedContainerAliveAfterTheSourceGoes) {
 TEST_F(EnumeratorTest, CloneAnswersTheEnumeratorInterfaceOnly) {
     auto tags = tagEnumerator({1});
     CZUComPtr<IkxSysEnumPropertyTag> clone;
-    ASSERT_EQ(tags->Clone(clone.receive()), S_OK);
+    ASSERT_EQ(tags->Clone(clone.put()), S_OK);
     void *out = nullptr;
     EXPECT_EQ(clone->QueryInterface(IID_IUnknown, &out), S_OK);
     EXPECT_EQ(out, clone.get());

@@ -112,7 +112,7 @@ protected:
         observersAtStart_ = vornSimObserverCount();
         liveBlocksAtStart_ = vornSimLiveBlocks();
         liveObjectsAtStart_ = zu::com::liveObjectCount();
-        ASSERT_EQ(zu::expert::createGatedExpert(expert_.receive()), S_OK);
+        ASSERT_EQ(zu::expert::createGatedExpert(expert_.put()), S_OK);
     }
 
     void TearDown() override {
@@ -139,7 +139,7 @@ protected:
 
     std::vector<std::u16string> itemNames() {
         CZUComPtr<IkxSysEnumStringList> names;
-        const HRESULT status = expert_->EnumItemNames(names.receive());
+        const HRESULT status = expert_->EnumItemNames(names.put());
         if (status == S_FALSE)
             return {};
         EXPECT_EQ(status, S_OK);
@@ -147,7 +147,7 @@ protected:
     }
 
     HRESULT propertiesOf(const char16_t *name, CZUComPtr<IkxSysPropertyBag> &bag) {
-        return expert_->GetItemProperties(wcharText(name).c_str(), bag.receive());
+        return expert_->GetItemProperties(wcharText(name).c_str(), bag.put());
     }
 
     zu::expert::ZUVORNSysApiExpert &whiteBox() { return *static_cast<zu::expert::ZUVORNSysApiExpert *>(expert_.get()); }
@@ -401,7 +401,7 @@ TEST_F(ExpertDeviceTest, AdvisedSinkIsToldOfListedChangesOnly) {
     TestSink sink;
     ASSERT_EQ(expert_->Start(), S_OK);
     CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
-    ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()), S_OK);
+    ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.putVoid()), S_OK);
     ASSERT_EQ(plugPlay->Advise(&sink), S_OK);
     // Each change is awaited, so that this checks what is queued, not when the worker runs.
     const uint32_t board = insert(makerPciBoard(0x1A2B));
@@ -420,7 +420,7 @@ TEST_F(ExpertDeviceTest, WithoutASinkNothingIsQueued) {
     remove(insert(makerPciBoard(0x1A2B)));
     TestSink sink;
     CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
-    ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()), S_OK);
+    ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.putVoid()), S_OK);
     ASSERT_EQ(plugPlay->Advise(&sink), S_OK);
     ASSERT_EQ(plugPlay->Advise(nullptr), S_OK);
     EXPECT_TRUE(sink.changes().empty());

@@ -35,7 +35,7 @@ constexpr uint32_t kArriving = 0x201;
 std::vector<std::u16string> sortedNames(IkxSysExpert *expert) {
     CZUComPtr<IkxSysEnumStringList> names;
     std::vector<std::u16string> all;
-    if (expert->EnumItemNames(names.receive()) == S_OK)
+    if (expert->EnumItemNames(names.put()) == S_OK)
         all = reliability::drainNames(names.get());
     std::sort(all.begin(), all.end());
     return all;
@@ -66,8 +66,8 @@ protected:
         observersAtStart_ = vornSimObserverCount();
         objectsAtStart_ = zu::com::liveObjectCount();
         blocksAtStart_ = vornSimLiveBlocks();
-        ASSERT_EQ(zu::expert::createGatedExpert(expert_.receive()), S_OK);
-        ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay_.receiveAsVoid()), S_OK);
+        ASSERT_EQ(zu::expert::createGatedExpert(expert_.put()), S_OK);
+        ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay_.putVoid()), S_OK);
     }
     void TearDown() override {
         plugPlay_.reset();
@@ -104,10 +104,10 @@ TEST_F(ExpertLifecycleTest, StoppedExpertFindsNothingOnceADeviceLeft) {
     vornSimWaitIdle();
 
     CZUComPtr<IkxSysEnumStringList> names;
-    EXPECT_EQ(expert_->EnumItemNames(names.receive()), S_FALSE);
+    EXPECT_EQ(expert_->EnumItemNames(names.put()), S_FALSE);
     for (uint32_t identifier : kPresent) {
         CZUComPtr<IkxSysPropertyBag> bag;
-        EXPECT_EQ(expert_->GetItemProperties(ole(itemName(identifier)), bag.receive()), KXSYS_E_NO_ITEM);
+        EXPECT_EQ(expert_->GetItemProperties(ole(itemName(identifier)), bag.put()), KXSYS_E_NO_ITEM);
         EXPECT_FALSE(bag);
     }
     reliability::CountingCollector collector;
@@ -201,7 +201,7 @@ public:
         }
         CZUComPtr<IkxSysExpert> held(expert);
         CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
-        if (held->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()) != S_OK)
+        if (held->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.putVoid()) != S_OK)
             ++refusedQueries;
         return S_OK;
     }

@@ -65,7 +65,7 @@ TEST_F(WorkerTest, WithdrawingFromInsideTheCallbackEndsDeliveryAtOnce) {
     sink_.onChange = [&](IkxSysExpert *expert, const Change &) {
         release.waitOpen(); // lets the test queue more changes behind this one
         zu::com::CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
-        if (expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()) == S_OK)
+        if (expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.putVoid()) == S_OK)
             withdrawn = plugPlay->Advise(nullptr);
     };
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
@@ -98,7 +98,7 @@ TEST_F(WorkerTest, SinkReplacedFromInsideTheCallbackTakesOverTheNextChange) {
         if (!std::exchange(firstCall, false))
             return;
         zu::com::CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
-        if (expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()) == S_OK) {
+        if (expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.putVoid()) == S_OK) {
             EXPECT_EQ(plugPlay->Advise(nullptr), S_OK); // withdrawn, then advised anew, in one call
             EXPECT_EQ(plugPlay->Advise(next), S_OK);
         }

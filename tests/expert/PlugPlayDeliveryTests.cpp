@@ -210,7 +210,7 @@ TEST_F(WorkerTest, AFailedStartTellsTheSinkNothing) {
         ++failures;
         EXPECT_EQ(started, E_OUTOFMEMORY) << "allocation " << point;
         zu::com::CZUComPtr<IkxSysEnumStringList> names;
-        EXPECT_EQ(expert_->EnumItemNames(names.receive()), S_FALSE) << "nothing listed after allocation " << point;
+        EXPECT_EQ(expert_->EnumItemNames(names.put()), S_FALSE) << "nothing listed after allocation " << point;
         EXPECT_EQ(vornSimObserverCount(), observersStopped) << "nothing registered after allocation " << point;
     }
     vornSimFailAllocations(0, 0);

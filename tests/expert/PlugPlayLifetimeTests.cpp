@@ -61,7 +61,7 @@ TEST_F(WorkerTest, ReleasingAfterWithdrawalFromTheCallbackEndsTheFinishedWorker)
     sink_.onChange = [&](IkxSysExpert *expert, const Change &) {
         {
             zu::com::CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
-            if (expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()) == S_OK)
+            if (expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.putVoid()) == S_OK)
                 plugPlay->Advise(nullptr);
         } // let go before the host may release, so that the host's release is the last one
         withdrawn.open();
@@ -109,7 +109,7 @@ TEST_F(WorkerTest, LastReferenceDroppedByTheSinkDuringItsCallback) {
     EXPECT_EQ(vornSimLiveThreadControllers(), controllersBefore + 1) << "left for a host thread";
 
     zu::com::CZUComPtr<IkxSysExpert> next;
-    ASSERT_EQ(zu::expert::createGatedExpert(next.receive()), S_OK);
+    ASSERT_EQ(zu::expert::createGatedExpert(next.put()), S_OK);
     EXPECT_EQ(vornSimLiveThreadControllers(), controllersBefore) << "destroyed by the next host call";
 }
 
@@ -171,7 +171,7 @@ TEST_F(WorkerTest, AReferenceTheSinkTakesAsTheHostLetsGoKeepsTheExpert) {
     EXPECT_EQ(kept->GetShortName(&name), S_OK);
     SysFreeString(name);
     zu::com::CZUComPtr<IkxSysEnumStringList> names;
-    EXPECT_EQ(kept->EnumItemNames(names.receive()), S_OK);
+    EXPECT_EQ(kept->EnumItemNames(names.put()), S_OK);
     names.reset();
     EXPECT_EQ(vornSimObserverCount(), observersBefore);
 

@@ -71,7 +71,7 @@ void changeDevices(int thread, AdvisedPeriods &periods, std::vector<Expectation>
 void query(IkxSysExpert *expert, const std::atomic<bool> &done, std::atomic<uint32_t> &unexpected) {
     while (!done.load()) {
         zu::com::CZUComPtr<IkxSysEnumStringList> names;
-        const HRESULT listed = expert->EnumItemNames(names.receive());
+        const HRESULT listed = expert->EnumItemNames(names.put());
         if (listed == S_FALSE)
             continue;
         if (listed != S_OK) {
@@ -82,7 +82,7 @@ void query(IkxSysExpert *expert, const std::atomic<bool> &done, std::atomic<uint
         ULONG fetched = 0;
         for (int i = 0; i < 4 && names->Next(1, &name, &fetched) == S_OK; ++i) {
             zu::com::CZUComPtr<IkxSysPropertyBag> bag;
-            const HRESULT got = expert->GetItemProperties(name, bag.receive());
+            const HRESULT got = expert->GetItemProperties(name, bag.put());
             if (got != S_OK && got != HRESULT(0x80040375)) // a device gone meanwhile
                 ++unexpected;
             SysFreeString(name);

@@ -42,9 +42,9 @@ protected:
         observersAtStart_ = vornSimObserverCount();
         liveBlocksAtStart_ = vornSimLiveBlocks();
         liveObjectsAtStart_ = zu::com::liveObjectCount();
-        ASSERT_EQ(zu::expert::createGatedExpert(expert_.receive()), S_OK);
+        ASSERT_EQ(zu::expert::createGatedExpert(expert_.put()), S_OK);
         ASSERT_EQ(expert_->Start(), S_OK);
-        ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay_.receiveAsVoid()), S_OK);
+        ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay_.putVoid()), S_OK);
     }
 
     void TearDown() override {

@@ -160,9 +160,9 @@ TEST_F(CopyTest, ChangeSetOfABagOfThisSystemCopiesAndItsCloneStartsWithNone) {
     EXPECT_EQ(changedTagsOf(destination.get()), (std::vector<ULONG>{4, 9}));
 
     CZUComPtr<IkxSysPropertyBag> clone;
-    ASSERT_EQ(destination->Clone(clone.receive()), S_OK);
+    ASSERT_EQ(destination->Clone(clone.put()), S_OK);
     CZUComPtr<IkxSysPropertyBag2> clone2;
-    ASSERT_EQ(clone->QueryInterface(IID_IkxSysPropertyBag2, clone2.receiveAsVoid()), S_OK);
+    ASSERT_EQ(clone->QueryInterface(IID_IkxSysPropertyBag2, clone2.putVoid()), S_OK);
     EXPECT_EQ(tagsOf(clone.get()), (std::vector<ULONG>{2, 4, 9}));
     EXPECT_TRUE(changedTagsOf(clone2.get()).empty());
     EXPECT_EQ(changedTagsOf(destination.get()), (std::vector<ULONG>{4, 9})); // the source keeps its own
@@ -172,7 +172,7 @@ TEST_F(CopyTest, CloneHoldsEveryValueAndLivesOnIndependently) {
     putEveryType();
     ASSERT_EQ(destination->CopyFrom(source), S_OK);
     CZUComPtr<IkxSysPropertyBag> clone;
-    ASSERT_EQ(destination->Clone(clone.receive()), S_OK);
+    ASSERT_EQ(destination->Clone(clone.put()), S_OK);
     ASSERT_EQ(destination->SetLong(2, 99), S_OK);
     ASSERT_EQ(destination->SetString(6, BAG_TEXT("changed")), S_OK);
     destination.reset();
@@ -197,7 +197,7 @@ TEST_F(CopyTest, CloneHoldsEveryValueAndLivesOnIndependently) {
     EXPECT_EQ(clone->GetDouble(4, &real), S_OK);
     EXPECT_TRUE(sameBits(real, -0.0));
     CZUComPtr<IkxSysPropertyBag3> precise;
-    ASSERT_EQ(clone->QueryInterface(IID_IkxSysPropertyBag3, precise.receiveAsVoid()), S_OK);
+    ASSERT_EQ(clone->QueryInterface(IID_IkxSysPropertyBag3, precise.putVoid()), S_OK);
     kxSysAttrTimestampUTC stamp{};
     EXPECT_EQ(precise->GetTimestamp(8, &stamp), S_OK);
     EXPECT_EQ(stamp.fraction, 0x8000000000000001ull);

@@ -21,8 +21,8 @@ TEST_F(EnumerationTest, TagsComeAscendingFromASnapshotThatLaterChangesDoNotTouch
         ASSERT_EQ(bag->SetLong(tag, 1), S_OK);
     ASSERT_EQ(bag->ClearChanged(9, nullptr), S_OK);
     TagEnumPtr all, changed;
-    ASSERT_EQ(bag->EnumTags(all.receive()), S_OK);
-    ASSERT_EQ(bag->EnumChangedTags(changed.receive()), S_OK);
+    ASSERT_EQ(bag->EnumTags(all.put()), S_OK);
+    ASSERT_EQ(bag->EnumChangedTags(changed.put()), S_OK);
 
     ASSERT_EQ(bag->Remove(2), S_OK);
     ASSERT_EQ(bag->SetLong(5, 5), S_OK);
@@ -39,9 +39,9 @@ TEST_F(EnumerationTest, EachCallGetsItsOwnCursorOverTheLatestTags) {
     ASSERT_EQ(bag->SetLong(1, 1), S_OK);
     ASSERT_EQ(bag->SetLong(2, 2), S_OK);
     TagEnumPtr first, second;
-    ASSERT_EQ(bag->EnumTags(first.receive()), S_OK);
+    ASSERT_EQ(bag->EnumTags(first.put()), S_OK);
     ASSERT_EQ(first->Skip(1), S_OK);
-    ASSERT_EQ(bag->EnumTags(second.receive()), S_OK);
+    ASSERT_EQ(bag->EnumTags(second.put()), S_OK);
     EXPECT_EQ(drain(second.get()), (std::vector<ULONG>{1, 2}));
     EXPECT_EQ(drain(first.get()), std::vector<ULONG>{2});
 
@@ -51,7 +51,7 @@ TEST_F(EnumerationTest, EachCallGetsItsOwnCursorOverTheLatestTags) {
     EXPECT_EQ(tagsOf(bag.get()), (std::vector<ULONG>{2, 3}));
 
     ASSERT_EQ(bag->ClearChanges(), S_OK);
-    EXPECT_EQ(bag->EnumChangedTags(first.receive()), S_FALSE);
+    EXPECT_EQ(bag->EnumChangedTags(first.put()), S_FALSE);
     ASSERT_EQ(bag->SetLong(2, 9), S_OK); // a new value under a present tag
     EXPECT_EQ(changedTagsOf(bag.get()), std::vector<ULONG>{2});
     ASSERT_EQ(bag->MarkChanged(3), S_OK);
@@ -59,9 +59,9 @@ TEST_F(EnumerationTest, EachCallGetsItsOwnCursorOverTheLatestTags) {
     ASSERT_EQ(bag->ClearChanged(2, nullptr), S_OK);
     EXPECT_EQ(changedTagsOf(bag.get()), std::vector<ULONG>{3});
     ASSERT_EQ(bag->Remove(3), S_OK);
-    EXPECT_EQ(bag->EnumChangedTags(first.receive()), S_FALSE);
+    EXPECT_EQ(bag->EnumChangedTags(first.put()), S_FALSE);
     ASSERT_EQ(bag->Clear(), S_OK);
-    EXPECT_EQ(bag->EnumTags(first.receive()), S_FALSE);
+    EXPECT_EQ(bag->EnumTags(first.put()), S_FALSE);
 }
 
 TEST_F(EnumerationTest, NextHandsOutZeroOneOrWhatRemains) {
@@ -69,7 +69,7 @@ TEST_F(EnumerationTest, NextHandsOutZeroOneOrWhatRemains) {
     for (ULONG tag : {3u, 1u, 2u})
         ASSERT_EQ(bag->SetLong(tag, 1), S_OK);
     TagEnumPtr tags;
-    ASSERT_EQ(bag->EnumTags(tags.receive()), S_OK);
+    ASSERT_EQ(bag->EnumTags(tags.put()), S_OK);
     ULONG out[4] = {0, 0, 0, 0};
     ULONG fetched = 99;
     EXPECT_EQ(tags->Next(0, out, nullptr), E_POINTER);
@@ -92,7 +92,7 @@ TEST_F(EnumerationTest, SkipExactlyToTheEndAndPastIt) {
     ASSERT_EQ(bag->SetLong(1, 1), S_OK);
     ASSERT_EQ(bag->SetLong(2, 2), S_OK);
     TagEnumPtr tags;
-    ASSERT_EQ(bag->EnumTags(tags.receive()), S_OK);
+    ASSERT_EQ(bag->EnumTags(tags.put()), S_OK);
     EXPECT_EQ(tags->Skip(2), S_OK);
     EXPECT_TRUE(drain(tags.get()).empty());
     ASSERT_EQ(tags->Reset(), S_OK);
@@ -104,9 +104,9 @@ TEST_F(EnumerationTest, CloneContinuesFromTheSourcePositionAndOutlivesTheSourceA
     for (ULONG tag : {10u, 20u, 30u})
         ASSERT_EQ(bag->SetLong(tag, 1), S_OK);
     TagEnumPtr tags, clone;
-    ASSERT_EQ(bag->EnumTags(tags.receive()), S_OK);
+    ASSERT_EQ(bag->EnumTags(tags.put()), S_OK);
     ASSERT_EQ(tags->Skip(1), S_OK);
-    ASSERT_EQ(tags->Clone(clone.receive()), S_OK);
+    ASSERT_EQ(tags->Clone(clone.put()), S_OK);
     ULONG tag = 0;
     ASSERT_EQ(tags->Next(1, &tag, nullptr), S_OK); // moves the source only
     EXPECT_EQ(tag, 20u);

@@ -93,10 +93,10 @@ TEST_F(OutOfMemoryTest, EnumeratorsAndClonesFailCleanly) {
     for (ULONG tag : {1u, 2u, 3u})
         ASSERT_EQ(bag->SetString(tag, BAG_TEXT("text")), S_OK);
     TagEnumPtr tags;
-    failEachRuntimeAllocation([&] { return bag->EnumTags(tags.receive()); }, [&] { EXPECT_FALSE(tags); });
-    failEachRuntimeAllocation([&] { return bag->EnumChangedTags(tags.receive()); }, [&] { EXPECT_FALSE(tags); });
+    failEachRuntimeAllocation([&] { return bag->EnumTags(tags.put()); }, [&] { EXPECT_FALSE(tags); });
+    failEachRuntimeAllocation([&] { return bag->EnumChangedTags(tags.put()); }, [&] { EXPECT_FALSE(tags); });
     CZUComPtr<IkxSysPropertyBag> clone;
-    failEachRuntimeAllocation([&] { return bag->Clone(clone.receive()); }, [&] { EXPECT_FALSE(clone); });
+    failEachRuntimeAllocation([&] { return bag->Clone(clone.put()); }, [&] { EXPECT_FALSE(clone); });
     EXPECT_EQ(tagsOf(clone.get()), (std::vector<ULONG>{1, 2, 3}));
 }
 
@@ -136,7 +136,7 @@ TEST_F(StringExhaustionTest, StringsThatCannotBeCopiedAreFailures) {
     EXPECT_EQ(bag->GetString(6, &text), E_OUTOFMEMORY);
     EXPECT_EQ(text, nullptr);
     CZUComPtr<IkxSysPropertyBag> clone;
-    EXPECT_EQ(bag->Clone(clone.receive()), E_OUTOFMEMORY);
+    EXPECT_EQ(bag->Clone(clone.put()), E_OUTOFMEMORY);
     EXPECT_FALSE(clone);
     failStringAllocations(0, 0);
 

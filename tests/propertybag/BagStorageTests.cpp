@@ -88,9 +88,9 @@ TEST_F(StorageTest, ValuesOfEveryTypeSurviveGrowthRemovalAndReuse) {
     for (ULONG tag = 1; tag <= kTags; ++tag)
         expectValueFromTag(bag.get(), tag);
     CZUComPtr<IkxSysPropertyBag> clone;
-    ASSERT_EQ(bag->Clone(clone.receive()), S_OK);
+    ASSERT_EQ(bag->Clone(clone.put()), S_OK);
     BagPtr copy;
-    ASSERT_EQ(clone->QueryInterface(IID_IkxSysPropertyBag4, copy.receiveAsVoid()), S_OK);
+    ASSERT_EQ(clone->QueryInterface(IID_IkxSysPropertyBag4, copy.putVoid()), S_OK);
     for (ULONG tag = 1; tag <= kTags; ++tag)
         expectValueFromTag(copy.get(), tag);
 }
@@ -104,7 +104,7 @@ TEST_F(StorageTest, ABagIsItsObjectAndOneBlockWhateverItHolds) {
             ASSERT_EQ(setFromTag(bag.get(), tag), S_OK);
         EXPECT_EQ(vornSimLiveBlocks(), before + 2);
         CZUComPtr<IkxSysPropertyBag> clone;
-        ASSERT_EQ(bag->Clone(clone.receive()), S_OK);
+        ASSERT_EQ(bag->Clone(clone.put()), S_OK);
         EXPECT_EQ(vornSimLiveBlocks(), before + 4);
         ASSERT_EQ(bag->Clear(), S_OK);
         EXPECT_EQ(vornSimLiveBlocks(), before + 3);

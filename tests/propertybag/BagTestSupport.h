@@ -59,14 +59,14 @@ inline std::vector<ULONG> drain(IkxSysEnumPropertyTag *tags) {
 
 inline std::vector<ULONG> tagsOf(IkxSysPropertyBag *bag) {
     TagEnumPtr tags;
-    if (bag->EnumTags(tags.receive()) != S_OK)
+    if (bag->EnumTags(tags.put()) != S_OK)
         return {};
     return drain(tags.get());
 }
 
 inline std::vector<ULONG> changedTagsOf(IkxSysPropertyBag2 *bag) {
     TagEnumPtr tags;
-    if (bag->EnumChangedTags(tags.receive()) != S_OK)
+    if (bag->EnumChangedTags(tags.put()) != S_OK)
         return {};
     return drain(tags.get());
 }

@@ -44,18 +44,18 @@ protected:
             ASSERT_NE(vornSimInsertDevice(reportableDevice(identifier).c_str()), 0u);
         ASSERT_NE(vornSimInsertDevice(hiddenDevice(kHidden).c_str()), 0u);
         vornSimWaitIdle();
-        ASSERT_EQ(zu::expert::createGatedExpert(expert.receive()), S_OK);
+        ASSERT_EQ(zu::expert::createGatedExpert(expert.put()), S_OK);
         ASSERT_EQ(expert->Start(), S_OK);
         vornSimWaitIdle();
-        ASSERT_EQ(expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()), S_OK);
-        ASSERT_EQ(expert->EnumItemNames(names.receive()), S_OK);
+        ASSERT_EQ(expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.putVoid()), S_OK);
+        ASSERT_EQ(expert->EnumItemNames(names.put()), S_OK);
         bag = CZUComPtr<IkxSysPropertyBag4>::attach(zu::propertybag::createBag());
         ASSERT_EQ(bag->SetBool(1, TRUE), S_OK);
         ASSERT_EQ(bag->SetString(2, ole(u"two")), S_OK);
         ASSERT_EQ(bag->SetLong(3, -3), S_OK);
         ASSERT_EQ(bag->ClearChanges(), S_OK);
         ASSERT_EQ(bag->MarkChanged(2), S_OK);
-        ASSERT_EQ(bag->EnumTags(tags.receive()), S_OK);
+        ASSERT_EQ(bag->EnumTags(tags.put()), S_OK);
         ASSERT_EQ(tags->Skip(1), S_OK);
     }
 
@@ -76,10 +76,10 @@ protected:
         s.listed = listedNames(expert.get());
         s.bag = snapshotOf(bag.get());
         CZUComPtr<IkxSysEnumStringList> nameCursor;
-        if (names->Clone(nameCursor.receive()) == S_OK)
+        if (names->Clone(nameCursor.put()) == S_OK)
             s.namesAhead = drainNames(nameCursor.get());
         CZUComPtr<IkxSysEnumPropertyTag> tagCursor;
-        if (tags->Clone(tagCursor.receive()) == S_OK)
+        if (tags->Clone(tagCursor.put()) == S_OK)
             s.tagsAhead = drainTags(tagCursor.get());
         s.runtimeBlocks = vornSimLiveBlocks();
         s.objects = zu::com::liveObjectCount();

@@ -158,17 +158,17 @@ void arrive(Session &s) {
 // Every operation once, then withdraws, stops and lets go.
 void carefulHost(Session &s) {
     CZUComPtr<IkxSysExpert> expert;
-    if ((s.status["create"] = zu::expert::createGatedExpert(expert.receive())) != S_OK)
+    if ((s.status["create"] = zu::expert::createGatedExpert(expert.put())) != S_OK)
         return;
     s.status["Start"] = expert->Start();
     vornSimWaitIdle();
-    s.status["EnumItemNames"] = expert->EnumItemNames(s.names.receive());
+    s.status["EnumItemNames"] = expert->EnumItemNames(s.names.put());
     if (s.names)
         s.status["Next"] = s.names->Next(4, s.fetched, &s.fetchedCount);
-    s.status["GetItemProperties"] = expert->GetItemProperties(ole(itemName(kDevices[1])), s.bag.receive());
+    s.status["GetItemProperties"] = expert->GetItemProperties(ole(itemName(kDevices[1])), s.bag.put());
     s.status["ReportAllItems"] = expert->ReportAllItems(&s.collector);
     CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
-    s.status["QueryInterface"] = expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid());
+    s.status["QueryInterface"] = expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.putVoid());
     s.status["Advise"] = plugPlay->Advise(&s.sink);
     arrive(s);
     s.status["Advise(null)"] = plugPlay->Advise(nullptr);
@@ -178,11 +178,11 @@ void carefulHost(Session &s) {
 // Lets go while started and advised, with a change on its way to the sink.
 void hostLettingGo(Session &s) {
     CZUComPtr<IkxSysExpert> expert;
-    if ((s.status["create"] = zu::expert::createGatedExpert(expert.receive())) != S_OK)
+    if ((s.status["create"] = zu::expert::createGatedExpert(expert.put())) != S_OK)
         return;
     s.status["Start"] = expert->Start();
     CZUComPtr<IkxSysExpertPlugPlay> plugPlay;
-    s.status["QueryInterface"] = expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid());
+    s.status["QueryInterface"] = expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.putVoid());
     s.status["Advise"] = plugPlay->Advise(&s.sink);
     arrive(s);
     plugPlay.reset();

@@ -114,7 +114,7 @@ struct Scene {
         handles.push_back(vornSimInsertDevice(hiddenDevice(0x3000).c_str()));
         vornSimWaitIdle();
     }
-    void createExpert() { ASSERT_EQ(zu::expert::createGatedExpert(expert.receive()), S_OK); }
+    void createExpert() { ASSERT_EQ(zu::expert::createGatedExpert(expert.put()), S_OK); }
     void startExpert() {
         insertDevices();
         createExpert();
@@ -124,7 +124,7 @@ struct Scene {
         ASSERT_EQ(listedNames(), namesOf(kDevices));
     }
     void adviseSink() {
-        ASSERT_EQ(expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.receiveAsVoid()), S_OK);
+        ASSERT_EQ(expert->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay.putVoid()), S_OK);
         ASSERT_EQ(plugPlay->Advise(&sink), S_OK);
     }
     std::set<std::u16string> listedNames() { return reliability::listedNames(expert.get()); }
@@ -212,9 +212,9 @@ std::vector<Operation> bagOperations() {
             BOOL others = 7;
             return b->ClearChanged(2, &others);
         }),
-        bagOperation("EnumTags", [](B b, Output &o) { return b->EnumTags(o.tags.receive()); }),
-        bagOperation("EnumChangedTags", [](B b, Output &o) { return b->EnumChangedTags(o.tags.receive()); }),
-        bagOperation("Clone", [](B b, Output &o) { return b->Clone(o.bag.receive()); }),
+        bagOperation("EnumTags", [](B b, Output &o) { return b->EnumTags(o.tags.put()); }),
+        bagOperation("EnumChangedTags", [](B b, Output &o) { return b->EnumChangedTags(o.tags.put()); }),
+        bagOperation("Clone", [](B b, Output &o) { return b->Clone(o.bag.put()); }),
         bagOperation("Lock and Unlock", [](B b, Output &) {
             const HRESULT locked = b->Lock();
             return locked == S_OK ? b->Unlock() : locked;
@@ -225,7 +225,7 @@ std::vector<Operation> bagOperations() {
 std::vector<Operation> expertOperations() {
     return {
         {"createSysApiExpert", [](Scene &) {},
-         [](Scene &s) { return zu::expert::createGatedExpert(s.expert.receive()); },
+         [](Scene &s) { return zu::expert::createGatedExpert(s.expert.put()); },
          {E_OUTOFMEMORY},
          [](Scene &s, HRESULT status, bool) {
              if (status != S_OK) {
@@ -286,7 +286,7 @@ std::vector<Operation> expertOperations() {
              }
          }},
         {"EnumItemNames", [](Scene &s) { s.startExpert(); },
-         [](Scene &s) { return s.expert->EnumItemNames(s.names.receive()); },
+         [](Scene &s) { return s.expert->EnumItemNames(s.names.put()); },
          {E_OUTOFMEMORY},
          [](Scene &s, HRESULT status, bool) {
              if (status != S_OK) {
@@ -300,10 +300,10 @@ std::vector<Operation> expertOperations() {
          [](Scene &s) {
              s.startExpert();
              CZUComPtr<IkxSysPropertyBag> reference;
-             ASSERT_EQ(s.expert->GetItemProperties(itemName(kDevices[1]).c_str(), reference.receive()), S_OK);
+             ASSERT_EQ(s.expert->GetItemProperties(itemName(kDevices[1]).c_str(), reference.put()), S_OK);
              s.before = snapshotOf(reference.get());
          },
-         [](Scene &s) { return s.expert->GetItemProperties(itemName(kDevices[1]).c_str(), s.output.bag.receive()); },
+         [](Scene &s) { return s.expert->GetItemProperties(itemName(kDevices[1]).c_str(), s.output.bag.put()); },
          {E_OUTOFMEMORY},
          [](Scene &s, HRESULT status, bool complete) {
              if (status != S_OK) {
@@ -320,7 +320,7 @@ std::vector<Operation> expertOperations() {
          }},
         {"Advise and a delivered change", [](Scene &s) {
              s.startExpert();
-             ASSERT_EQ(s.expert->QueryInterface(IID_IkxSysExpertPlugPlay, s.plugPlay.receiveAsVoid()), S_OK);
+             ASSERT_EQ(s.expert->QueryInterface(IID_IkxSysExpertPlugPlay, s.plugPlay.putVoid()), S_OK);
          },
          [](Scene &s) {
              const HRESULT status = s.plugPlay->Advise(&s.sink);
@@ -364,7 +364,7 @@ std::vector<Operation> expertOperations() {
              }
              if (listed) {
                  CZUComPtr<IkxSysPropertyBag> bag;
-                 EXPECT_EQ(s.expert->GetItemProperties(itemName(kArriving).c_str(), bag.receive()), S_OK);
+                 EXPECT_EQ(s.expert->GetItemProperties(itemName(kArriving).c_str(), bag.put()), S_OK);
              }
              if (complete) {
                  EXPECT_TRUE(listed);
@@ -382,7 +382,7 @@ std::vector<Operation> expertOperations() {
              // The runtime frees the node once the removal is delivered: it must not stay listed.
              EXPECT_FALSE(s.listed(kDevices[0]));
              CZUComPtr<IkxSysPropertyBag> bag;
-             EXPECT_EQ(s.expert->GetItemProperties(itemName(kDevices[0]).c_str(), bag.receive()), KXSYS_E_NO_ITEM);
+             EXPECT_EQ(s.expert->GetItemProperties(itemName(kDevices[0]).c_str(), bag.put()), KXSYS_E_NO_ITEM);
              const std::vector<Change> changes = s.sink.changes();
              ASSERT_LE(changes.size(), 1u);
              if (!changes.empty()) {
@@ -396,7 +396,7 @@ std::vector<Operation> expertOperations() {
          }},
         {"names Next", [](Scene &s) {
              s.startExpert();
-             ASSERT_EQ(s.expert->EnumItemNames(s.names.receive()), S_OK);
+             ASSERT_EQ(s.expert->EnumItemNames(s.names.put()), S_OK);
          },
          [](Scene &s) { return s.names->Next(3, s.fetched, &s.fetchedCount); },
          {E_OUTOFMEMORY},
@@ -413,10 +413,10 @@ std::vector<Operation> expertOperations() {
          }},
         {"names Clone", [](Scene &s) {
              s.startExpert();
-             ASSERT_EQ(s.expert->EnumItemNames(s.names.receive()), S_OK);
+             ASSERT_EQ(s.expert->EnumItemNames(s.names.put()), S_OK);
              ASSERT_EQ(s.names->Skip(1), S_OK);
          },
-         [](Scene &s) { return s.names->Clone(s.output.names.receive()); },
+         [](Scene &s) { return s.names->Clone(s.output.names.put()); },
          {E_OUTOFMEMORY},
          [](Scene &s, HRESULT status, bool) {
              if (status != S_OK) {
@@ -427,7 +427,7 @@ std::vector<Operation> expertOperations() {
          }},
         {"tags Next and Clone", [](Scene &s) {
              s.bag = sampleBag();
-             ASSERT_EQ(s.bag->EnumTags(s.tags.receive()), S_OK);
+             ASSERT_EQ(s.bag->EnumTags(s.tags.put()), S_OK);
              ASSERT_EQ(s.tags->Skip(2), S_OK);
          },
          [](Scene &s) {
@@ -435,7 +435,7 @@ std::vector<Operation> expertOperations() {
              const HRESULT status = s.tags->Next(1, &tag, &fetched);
              if (status != S_OK || tag != 3)
                  return E_UNEXPECTED;
-             return s.tags->Clone(s.output.tags.receive());
+             return s.tags->Clone(s.output.tags.put());
          },
          {E_OUTOFMEMORY},
          [](Scene &s, HRESULT status, bool) {

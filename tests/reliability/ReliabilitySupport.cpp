@@ -71,7 +71,7 @@ std::string describeValue(IkxSysPropertyBag *bag, ULONG tag) {
     case kxSysTypeTimestamp: {
         kxSysAttrTimestampUTC value{};
         CZUComPtr<IkxSysPropertyBag3> precise;
-        if (bag->QueryInterface(IID_IkxSysPropertyBag3, precise.receiveAsVoid()) != S_OK)
+        if (bag->QueryInterface(IID_IkxSysPropertyBag3, precise.putVoid()) != S_OK)
             return text + "no timestamp reader";
         const HRESULT status = precise->GetTimestamp(tag, &value);
         return text + std::to_string(status) + "/" + std::to_string(value.seconds) + "." +
@@ -89,12 +89,12 @@ BagSnapshot snapshotOf(IkxSysPropertyBag *bag) {
     if (bag == nullptr)
         return snapshot;
     CZUComPtr<IkxSysEnumPropertyTag> tags;
-    if (bag->EnumTags(tags.receive()) == S_OK)
+    if (bag->EnumTags(tags.put()) == S_OK)
         for (ULONG tag : drainTags(tags.get()))
             snapshot.values[tag] = describeValue(bag, tag);
     CZUComPtr<IkxSysPropertyBag2> second;
-    if (bag->QueryInterface(IID_IkxSysPropertyBag2, second.receiveAsVoid()) == S_OK &&
-        second->EnumChangedTags(tags.receive()) == S_OK)
+    if (bag->QueryInterface(IID_IkxSysPropertyBag2, second.putVoid()) == S_OK &&
+        second->EnumChangedTags(tags.put()) == S_OK)
         for (ULONG tag : drainTags(tags.get()))
             snapshot.changed.insert(tag);
     return snapshot;
@@ -103,7 +103,7 @@ BagSnapshot snapshotOf(IkxSysPropertyBag *bag) {
 std::set<std::u16string> listedNames(IkxSysExpert *expert) {
     CZUComPtr<IkxSysEnumStringList> names;
     std::set<std::u16string> listed;
-    if (expert->EnumItemNames(names.receive()) == S_OK)
+    if (expert->EnumItemNames(names.put()) == S_OK)
         for (const std::u16string &name : drainNames(names.get()))
             listed.insert(name);
     return listed;

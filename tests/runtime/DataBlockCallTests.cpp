@@ -72,7 +72,7 @@ protected:
         ASSERT_NE(vornSimInsertDevice(makerPciBoard(0x1A2B, false).c_str()), 0u);
         ASSERT_NE(vornSimInsertDevice(makerPciBoard(0x1A2C, true).c_str()), 0u);
         vornSimWaitIdle();
-        ASSERT_EQ(zu::expert::createGatedExpert(expert_.receive()), S_OK);
+        ASSERT_EQ(zu::expert::createGatedExpert(expert_.put()), S_OK);
         ASSERT_EQ(expert_->Start(), S_OK);
     }
     void TearDown() override {
@@ -91,8 +91,8 @@ protected:
 
 TEST_F(DataBlockCall, GetItemPropertiesOfADeviceWithoutTheBlockLacksOnlyTheNodeGuid) {
     CZUComPtr<IkxSysPropertyBag> without, with;
-    ASSERT_EQ(expert_->GetItemProperties(wcharText(u"00001a2b").c_str(), without.receive()), S_OK);
-    ASSERT_EQ(expert_->GetItemProperties(wcharText(u"00001a2c").c_str(), with.receive()), S_OK);
+    ASSERT_EQ(expert_->GetItemProperties(wcharText(u"00001a2b").c_str(), without.put()), S_OK);
+    ASSERT_EQ(expert_->GetItemProperties(wcharText(u"00001a2c").c_str(), with.put()), S_OK);
 
     GUID guid{};
     EXPECT_EQ(without->GetGUID(kTagNodeGuid, &guid), KXSYS_E_NO_TAG);

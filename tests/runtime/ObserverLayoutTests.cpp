@@ -37,7 +37,7 @@ TEST(ObserverLayout, SlotZeroIsTheNotification) {
 std::vector<std::u16string> itemNames(IkxSysExpert *expert) {
     std::vector<std::u16string> names;
     zu::com::CZUComPtr<IkxSysEnumStringList> list;
-    if (expert->EnumItemNames(list.receive()) != S_OK)
+    if (expert->EnumItemNames(list.put()) != S_OK)
         return names;
     BSTR name = nullptr;
     ULONG fetched = 0;
@@ -83,7 +83,7 @@ TEST(ObserverLayout, ExpertsObserversTakeTheNotificationInSlotZero) {
     ASSERT_NE(caught.node(), nullptr);
 
     zu::com::CZUComPtr<IkxSysExpert> expert;
-    ASSERT_EQ(zu::expert::createGatedExpert(expert.receive()), S_OK);
+    ASSERT_EQ(zu::expert::createGatedExpert(expert.put()), S_OK);
     ASSERT_EQ(expert->Start(), S_OK);
     ASSERT_EQ(itemNames(expert.get()), std::vector<std::u16string>{u"00005a17"});
     zu::expert::DeviceTracking &tracking = static_cast<zu::expert::ZUVORNSysApiExpert *>(expert.get())->tracking();

@@ -53,7 +53,7 @@ TEST(ThreadBodyLayout, NotifiersSlotsAreTheBodyAndThePlaceholder) {
     const uint32_t blocksBefore = vornSimLiveBlocks();
     {
         zu::com::CZUComPtr<IkxSysExpert> expert;
-        ASSERT_EQ(zu::expert::createGatedExpert(expert.receive()), S_OK);
+        ASSERT_EQ(zu::expert::createGatedExpert(expert.put()), S_OK);
         zu::expert::ChangeNotifier notifier(*expert.get(), *static_cast<zu::expert::ZUVORNSysApiExpert *>(expert.get()));
         iThread *body = &notifier;
 

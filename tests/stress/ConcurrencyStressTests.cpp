@@ -207,9 +207,9 @@ protected:
         vornSimReset();
         vornSimWaitIdle();
         start_ = std::make_unique<Counts>();
-        ASSERT_EQ(zu::expert::createGatedExpert(expert_.receive()), S_OK);
+        ASSERT_EQ(zu::expert::createGatedExpert(expert_.put()), S_OK);
         ASSERT_EQ(expert_->Start(), S_OK);
-        ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay_.receiveAsVoid()), S_OK);
+        ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay_.putVoid()), S_OK);
         for (uint32_t i = 0; i < kMaxSinks; ++i)
             sinks_.push_back(std::make_unique<Sink>());
         expected_.resize(kMaxSinks);
@@ -282,12 +282,12 @@ protected:
         Collector collector;
         while (feedersRunning_.load() > 0) {
             CZUComPtr<IkxSysEnumStringList> names;
-            const HRESULT listed = expert_->EnumItemNames(names.receive());
+            const HRESULT listed = expert_->EnumItemNames(names.put());
             EXPECT_TRUE(listed == S_OK || listed == S_FALSE);
             const std::vector<std::u16string> all = names ? drain(names.get()) : std::vector<std::u16string>{};
             for (size_t i = 0; i < all.size(); i += 7) {
                 CZUComPtr<IkxSysPropertyBag> bag;
-                const HRESULT found = expert_->GetItemProperties(reinterpret_cast<const OLECHAR *>(all[i].c_str()), bag.receive());
+                const HRESULT found = expert_->GetItemProperties(reinterpret_cast<const OLECHAR *>(all[i].c_str()), bag.put());
                 EXPECT_TRUE(found == S_OK || found == KXSYS_E_NO_ITEM) << std::hex << found;
                 if (found == S_OK) {
                     BSTR echoed = nullptr;
@@ -324,10 +324,10 @@ protected:
             const ULONG tag = 10 + round % 20;
             EXPECT_EQ(bag->SetString(tag, reinterpret_cast<const OLECHAR *>(u"text")), S_OK);
             CZUComPtr<IkxSysPropertyBag> clone;
-            EXPECT_EQ(bag->Clone(clone.receive()), S_OK);
+            EXPECT_EQ(bag->Clone(clone.put()), S_OK);
             EXPECT_EQ(clone->HasTag(1), S_OK);
             CZUComPtr<IkxSysEnumPropertyTag> tags;
-            EXPECT_EQ(bag->EnumChangedTags(tags.receive()), S_OK);
+            EXPECT_EQ(bag->EnumChangedTags(tags.put()), S_OK);
             if (round % 3 == 0) {
                 EXPECT_EQ(bag->Remove(tag), S_OK);
             }
@@ -384,7 +384,7 @@ TEST_F(ConcurrencyStress, InventoryAndDeliveriesStayExactUnderConcurrentUse) {
     vornSimWaitIdle();
 
     CZUComPtr<IkxSysEnumStringList> names;
-    ASSERT_EQ(expert_->EnumItemNames(names.receive()), S_OK);
+    ASSERT_EQ(expert_->EnumItemNames(names.put()), S_OK);
     const std::vector<std::u16string> listed = drain(names.get());
     EXPECT_EQ(std::set<std::u16string>(listed.begin(), listed.end()), remaining_);
     EXPECT_EQ(listed.size(), remaining_.size()) << "no device listed twice";
@@ -440,7 +440,7 @@ TEST_F(ConcurrencyStress, StartAndStopToggledWhileHostsQueryAndDevicesChange) {
     ASSERT_EQ(expert_->Stop(), S_OK);
     ASSERT_EQ(expert_->Start(), S_OK);
     CZUComPtr<IkxSysEnumStringList> names;
-    ASSERT_EQ(expert_->EnumItemNames(names.receive()), S_OK);
+    ASSERT_EQ(expert_->EnumItemNames(names.put()), S_OK);
     const std::vector<std::u16string> listed = drain(names.get());
     EXPECT_EQ(std::set<std::u16string>(listed.begin(), listed.end()), remaining_);
     EXPECT_EQ(listed.size(), remaining_.size()) << "no device listed twice";

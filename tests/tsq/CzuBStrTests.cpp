@@ -63,7 +63,7 @@ TEST(CzuBStr, DetachHandsOverAndReceiveFillsANullObject) {
     EXPECT_EQ(textOf(handed), wide("name"));
 
     CzuBStr filled;
-    *filled.receive() = handed; // as a callee returning a string would
+    *filled.put() = handed; // as a callee returning a string would
     EXPECT_EQ(filled.get(), handed);
 }
 

@@ -14,6 +14,7 @@
 #include <winapi.h>
 
 #include "kxsys/kxSysInterfaces.h"
+#include "support/WideText.h"
 
 namespace worker_test {
 
@@ -22,13 +23,6 @@ struct Change {
     std::u16string name;
     DWORD thread;
 };
-
-inline std::u16string wide(const WCHAR *text) {
-    std::u16string out;
-    for (; text != nullptr && *text != 0; ++text)
-        out.push_back(char16_t(*text));
-    return out;
-}
 
 // A sink that lives on the stack or in the test and only counts its references, so that the test
 // can check that every reference it hands out comes back. It answers no interface query.

@@ -41,7 +41,6 @@ constexpr uint32_t kFeeders = 3;
 constexpr uint32_t kMaxSinks = 400;
 
 using reliability::itemName;
-using reliability::wide;
 
 std::string device(uint32_t identifier) {
     return R"({"codes": {"1": " usb"}, "values": {"0": )" + std::to_string(identifier) +

@@ -16,6 +16,7 @@
 #include "devices/MakerIds.h"
 #include "expert/ExpertFactory.h"
 #include "expert/ZUVORNSysApiExpert.h"
+#include "support/TestItemCollector.h"
 #include "vornSim.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::u16string stringTag(IkxSysPropertyBag *bag, ULONG tag) {
     return out;
 }
 
-class TestCollector final : public IkxSysItemCollector {
+class TestCollector final : public TestItemCollector {
 public:
     std::vector<std::u16string> itemNames;
     std::function<void()> onFirstItem;
@@ -66,11 +67,6 @@ public:
             onFirstItem();
         return E_FAIL; // the expert ignores the collector's answer
     }
-    HRESULT STDMETHODCALLTYPE GetCount(ULONG *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetItem(ULONG, IkxSysPropertyBag **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
 };
 
 class TestSink final : public IkxSysExpertPlugPlaySink {

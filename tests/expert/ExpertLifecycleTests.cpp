@@ -16,6 +16,7 @@
 #include "com/CZUComPtr.h"
 #include "com/LiveObjects.h"
 #include "expert/ExpertFactory.h"
+#include "support/TestItemCollector.h"
 #include "vornSim.h"
 #ifndef _WIN32
 #include "winapi_test.h"
@@ -244,7 +245,7 @@ TEST_F(ExpertLifecycleTest, LastReleaseWithChangesQueuedDropsThemAndLetsTheCallI
 }
 
 // Holds the host's only reference to the expert and drops it in its first AddItem.
-class ReleasingCollector final : public IkxSysItemCollector {
+class ReleasingCollector final : public TestItemCollector {
 public:
     CZUComPtr<IkxSysExpert> expert;
     uint32_t received = 0;
@@ -256,14 +257,6 @@ public:
         expert.reset();
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetCount(ULONG *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetItem(ULONG, IkxSysPropertyBag **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
 };
 
 TEST_F(ExpertLifecycleTest, CollectorLettingGoDuringTheReportDoesNotFreeTheExpertUnderIt) {

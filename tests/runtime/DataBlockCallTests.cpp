@@ -10,6 +10,7 @@
 #include "com/LiveObjects.h"
 #include "devices/MakerIds.h"
 #include "expert/ExpertFactory.h"
+#include "support/TestItemCollector.h"
 #include "support/WideText.h"
 #include "vornSim.h"
 
@@ -36,7 +37,7 @@ std::u16string stringOf(IkxSysPropertyBag *bag, ULONG tag) {
 }
 
 // Keeps what each bag says of its item name, serial and node GUID.
-class GuidCollector final : public IkxSysItemCollector {
+class GuidCollector final : public TestItemCollector {
 public:
     struct Item {
         std::u16string name, serial;
@@ -51,14 +52,6 @@ public:
         items.push_back(item);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetCount(ULONG *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetItem(ULONG, IkxSysPropertyBag **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
 };
 
 class DataBlockCall : public ::testing::Test {

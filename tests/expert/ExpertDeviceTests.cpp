@@ -15,6 +15,7 @@
 #include "com/LiveObjects.h"
 #include "devices/MakerIds.h"
 #include "expert/ExpertFactory.h"
+#include "support/LiveCounts.h"
 #include "expert/ZUVORNSysApiExpert.h"
 #include "support/TestItemCollector.h"
 #include "vornSim.h"
@@ -105,9 +106,7 @@ protected:
     void SetUp() override {
         vornSimReset();
         vornSimWaitIdle();
-        observersAtStart_ = vornSimObserverCount();
-        liveBlocksAtStart_ = vornSimLiveBlocks();
-        liveObjectsAtStart_ = zu::com::liveObjectCount();
+        atStart_ = LiveCounts::now();
         ASSERT_EQ(zu::expert::createGatedExpert(expert_.receive()), S_OK);
     }
 
@@ -116,9 +115,7 @@ protected:
         expert_.reset();
         vornSimReset();
         vornSimWaitIdle();
-        EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
-        EXPECT_EQ(zu::com::liveObjectCount(), liveObjectsAtStart_);
-        EXPECT_EQ(vornSimLiveBlocks(), liveBlocksAtStart_);
+        expectAllBack(atStart_);
     }
 
     uint32_t insert(const std::string &json) {
@@ -149,9 +146,7 @@ protected:
     zu::expert::ZUVORNSysApiExpert &whiteBox() { return *static_cast<zu::expert::ZUVORNSysApiExpert *>(expert_.get()); }
 
     CZUComPtr<IkxSysExpert> expert_;
-    uint32_t observersAtStart_ = 0;
-    uint32_t liveBlocksAtStart_ = 0;
-    uint32_t liveObjectsAtStart_ = 0;
+    LiveCounts atStart_;
 };
 
 TEST_F(ExpertDeviceTest, StartListsPresentDevicesAndFollowsTheTreeUntilStop) {
@@ -159,7 +154,7 @@ TEST_F(ExpertDeviceTest, StartListsPresentDevicesAndFollowsTheTreeUntilStop) {
     EXPECT_TRUE(itemNames().empty()) << "nothing is listed before Start";
 
     ASSERT_EQ(expert_->Start(), S_OK);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_ + 2);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers + 2);
     vornSimWaitIdle();
     EXPECT_EQ(itemNames(), std::vector<std::u16string>{u"00001a2b"});
 
@@ -169,7 +164,7 @@ TEST_F(ExpertDeviceTest, StartListsPresentDevicesAndFollowsTheTreeUntilStop) {
     EXPECT_EQ(itemNames(), std::vector<std::u16string>{u"00001a2b"});
 
     EXPECT_EQ(expert_->Stop(), S_OK);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
     insert(makerPciBoard(0x77));
     EXPECT_TRUE(itemNames().empty()) << "a stopped expert tracks nothing, and is told nothing";
 }
@@ -178,7 +173,7 @@ TEST_F(ExpertDeviceTest, StartRefusedByTheDeviceTree) {
     vornSimRefuseObservers(1);
     EXPECT_EQ(expert_->Start(), E_FAIL);
     vornSimRefuseObservers(0);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
     insert(makerPciBoard(0x1A2B));
     EXPECT_TRUE(itemNames().empty());
 }
@@ -187,14 +182,14 @@ TEST_F(ExpertDeviceTest, StartOutOfMemoryLeavesNothingRegisteredAndStopNeedsNoMe
     vornSimFailAllocations(0, 0xFFFFFFFF);
     EXPECT_EQ(expert_->Start(), E_OUTOFMEMORY);
     EXPECT_EQ(expert_->Stop(), S_OK);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
     vornSimFailAllocations(0, 0);
 
     ASSERT_EQ(expert_->Start(), S_OK);
     vornSimFailAllocations(0, 0xFFFFFFFF);
     EXPECT_EQ(expert_->Stop(), S_OK) << "what unregistering takes was made by Start";
     vornSimFailAllocations(0, 0);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
 }
 
 TEST_F(ExpertDeviceTest, RefusedKindsAreNeverListedNorFound) {

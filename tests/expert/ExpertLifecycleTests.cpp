@@ -16,6 +16,7 @@
 #include "com/CZUComPtr.h"
 #include "com/LiveObjects.h"
 #include "expert/ExpertFactory.h"
+#include "support/LiveCounts.h"
 #include "support/TestItemCollector.h"
 #include "vornSim.h"
 #ifndef _WIN32
@@ -64,9 +65,7 @@ protected:
         for (uint32_t identifier : kPresent)
             handles_.push_back(vornSimInsertDevice(reportableDevice(identifier).c_str()));
         vornSimWaitIdle();
-        observersAtStart_ = vornSimObserverCount();
-        objectsAtStart_ = zu::com::liveObjectCount();
-        blocksAtStart_ = vornSimLiveBlocks();
+        atStart_ = LiveCounts::now();
         ASSERT_EQ(zu::expert::createGatedExpert(expert_.receive()), S_OK);
         ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay_.receiveAsVoid()), S_OK);
     }
@@ -75,9 +74,7 @@ protected:
         expert_.reset(); // no Advise(null), no Stop: the release withdraws and unregisters
         vornSimReset();
         vornSimWaitIdle();
-        EXPECT_EQ(vornSimObserverCount(), observersAtStart_) << "nothing registered after the release";
-        EXPECT_EQ(zu::com::liveObjectCount(), objectsAtStart_);
-        EXPECT_EQ(vornSimLiveBlocks(), blocksAtStart_);
+        expectAllBack(atStart_);
         EXPECT_EQ(sink_.references(), 0u);
     }
 
@@ -91,9 +88,7 @@ protected:
     reliability::RecordingSink sink_;
     CZUComPtr<IkxSysExpert> expert_;
     CZUComPtr<IkxSysExpertPlugPlay> plugPlay_;
-    uint32_t observersAtStart_ = 0;
-    uint32_t objectsAtStart_ = 0;
-    uint32_t blocksAtStart_ = 0;
+    LiveCounts atStart_;
 };
 
 // The tree frees the node of a device that leaves while nobody is told: a stopped expert holds
@@ -124,14 +119,14 @@ TEST_F(ExpertLifecycleTest, RestartListsEachPresentDeviceOnce) {
         EXPECT_EQ(expert_->ReportAllItems(&collector), S_OK);
         EXPECT_EQ(collector.received(), kPresent.size());
         ASSERT_EQ(expert_->Stop(), S_OK);
-        EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+        EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
     }
 }
 
 TEST_F(ExpertLifecycleTest, StartWhileStartedChangesNothing) {
     ASSERT_EQ(expert_->Start(), S_OK);
     EXPECT_EQ(expert_->Start(), S_OK);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_ + 2) << "one pair of observers";
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers + 2) << "one pair of observers";
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
     arrive(kArriving);
     ASSERT_EQ(plugPlay_->Advise(nullptr), S_OK);
@@ -142,7 +137,7 @@ TEST_F(ExpertLifecycleTest, StartWhileStartedChangesNothing) {
     ASSERT_EQ(sink_.changes().size(), 1u) << "the arrival told once";
     EXPECT_EQ(sink_.changes()[0].name, itemName(kArriving));
     ASSERT_EQ(expert_->Stop(), S_OK);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
 }
 
 // The tree announces the present devices only once, to a new registration: a start that could
@@ -151,7 +146,7 @@ TEST_F(ExpertLifecycleTest, StartThatCannotListAPresentDeviceFailsWhole) {
     vornSimFailAllocations(1, 0xFFFFFFFFu); // the registration list is made; nothing after it
     EXPECT_EQ(expert_->Start(), E_OUTOFMEMORY);
     vornSimFailAllocations(0, 0);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_) << "nothing registered";
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers) << "nothing registered";
     EXPECT_TRUE(sortedNames(expert_.get()).empty()) << "nothing listed";
     arrive(kArriving);
     EXPECT_TRUE(sortedNames(expert_.get()).empty()) << "nothing tracked";
@@ -237,7 +232,7 @@ TEST_F(ExpertLifecycleTest, LastReleaseWithChangesQueuedDropsThemAndLetsTheCallI
     sink.release.open();
     host.join();
 
-    EXPECT_TRUE(eventually([&] { return vornSimObserverCount() == observersAtStart_; })) << "the expert ended";
+    EXPECT_TRUE(eventually([&] { return vornSimObserverCount() == atStart_.observers; })) << "the expert ended";
     EXPECT_TRUE(eventually([&] { return sink.references.load() == 0; }));
     EXPECT_EQ(sink.calls.load(), 1u) << "nothing queued is delivered once the host let go";
     EXPECT_EQ(sink.callsAfterRelease.load(), 0u);
@@ -269,8 +264,8 @@ TEST_F(ExpertLifecycleTest, CollectorLettingGoDuringTheReportDoesNotFreeTheExper
     EXPECT_EQ(expert->ReportAllItems(&collector), S_OK);
     EXPECT_EQ(collector.received, kPresent.size()) << "the report goes on to its end";
     EXPECT_TRUE(collector.complete);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_) << "the expert went once the report returned";
-    EXPECT_EQ(zu::com::liveObjectCount(), objectsAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers) << "the expert went once the report returned";
+    EXPECT_EQ(zu::com::liveObjectCount(), atStart_.objects);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "com/LiveObjects.h"
 #include "devices/MakerIds.h"
 #include "expert/ExpertFactory.h"
+#include "support/LiveCounts.h"
 #include "support/TestItemCollector.h"
 #include "support/WideText.h"
 #include "vornSim.h"
@@ -59,8 +60,7 @@ protected:
     void SetUp() override {
         vornSimReset();
         vornSimWaitIdle();
-        liveBlocksAtStart_ = vornSimLiveBlocks();
-        liveObjectsAtStart_ = zu::com::liveObjectCount();
+        atStart_ = LiveCounts::now();
         // The device without the block comes first, so that a report stopped by it shows.
         ASSERT_NE(vornSimInsertDevice(makerPciBoard(0x1A2B, false).c_str()), 0u);
         ASSERT_NE(vornSimInsertDevice(makerPciBoard(0x1A2C, true).c_str()), 0u);
@@ -73,13 +73,11 @@ protected:
         expert_.reset();
         vornSimReset();
         vornSimWaitIdle();
-        EXPECT_EQ(vornSimLiveBlocks(), liveBlocksAtStart_) << "every block went back to the runtime";
-        EXPECT_EQ(zu::com::liveObjectCount(), liveObjectsAtStart_);
+        expectObjectsAndBlocksBack(atStart_);
     }
 
     CZUComPtr<IkxSysExpert> expert_;
-    uint32_t liveBlocksAtStart_ = 0;
-    uint32_t liveObjectsAtStart_ = 0;
+    LiveCounts atStart_;
 };
 
 TEST_F(DataBlockCall, GetItemPropertiesOfADeviceWithoutTheBlockLacksOnlyTheNodeGuid) {

@@ -14,6 +14,7 @@
 #include <winapi.h>
 
 #include "kxsys/kxSysInterfaces.h"
+#include "support/CountedSink.h"
 #include "support/WideText.h"
 
 namespace worker_test {
@@ -22,26 +23,6 @@ struct Change {
     ULONG kind;
     std::u16string name;
     DWORD thread;
-};
-
-// A sink that lives on the stack or in the test and only counts its references, so that the test
-// can check that every reference it hands out comes back. It answers no interface query.
-class CountedSink : public IkxSysExpertPlugPlaySink {
-public:
-    ULONG refCount() const { return references_.load(); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override {
-        if (out != nullptr)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
-
-protected:
-    ~CountedSink() = default;
-
-    std::atomic<ULONG> references_{0};
 };
 
 class RecordingSink final : public CountedSink {

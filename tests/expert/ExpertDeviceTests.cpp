@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "FakeDeviceNode.h"
-#include "support/WideText.h"
 #include "com/CZUComPtr.h"
 #include "com/LiveObjects.h"
 #include "devices/MakerIds.h"
 #include "expert/ExpertFactory.h"
-#include "support/LiveCounts.h"
 #include "expert/ZUVORNSysApiExpert.h"
+#include "support/BagText.h"
+#include "support/LiveCounts.h"
 #include "support/TestItemCollector.h"
+#include "support/WideText.h"
 #include "vornSim.h"
 
 namespace {
@@ -48,22 +49,13 @@ std::vector<std::u16string> drain(IkxSysEnumStringList *names) {
     return out;
 }
 
-std::u16string stringTag(IkxSysPropertyBag *bag, ULONG tag) {
-    BSTR text = nullptr;
-    if (bag->GetString(tag, &text) != S_OK)
-        return u"(none)";
-    std::u16string out = wide(text);
-    SysFreeString(text);
-    return out;
-}
-
 class TestCollector final : public TestItemCollector {
 public:
     std::vector<std::u16string> itemNames;
     std::function<void()> onFirstItem;
 
     HRESULT STDMETHODCALLTYPE AddItem(IkxSysPropertyBag *bag) override {
-        itemNames.push_back(stringTag(bag, kTagItemName));
+        itemNames.push_back(stringOf(bag, kTagItemName));
         if (itemNames.size() == 1 && onFirstItem)
             onFirstItem();
         return E_FAIL; // the expert ignores the collector's answer
@@ -210,8 +202,8 @@ TEST_F(ExpertDeviceTest, LooksUpByEveryNameFormAHexScanReads) {
     for (const char16_t *name : {u"00001a2b", u"00001A2B", u"1a2b", u"0x1a2b", u" 1a2b"}) {
         CZUComPtr<IkxSysPropertyBag> bag;
         ASSERT_EQ(propertiesOf(name, bag), S_OK) << wcharText(name).size();
-        EXPECT_EQ(stringTag(bag.get(), kTagItemName), name) << "the name as the caller passed it";
-        EXPECT_EQ(stringTag(bag.get(), kTagProductName), u"PCI board");
+        EXPECT_EQ(stringOf(bag.get(), kTagItemName), name) << "the name as the caller passed it";
+        EXPECT_EQ(stringOf(bag.get(), kTagProductName), u"PCI board");
     }
     for (const char16_t *name : {u"", u"zz", u"100001a2b", u"1a2c"}) {
         CZUComPtr<IkxSysPropertyBag> bag;
@@ -228,7 +220,7 @@ TEST_F(ExpertDeviceTest, TheOlderOfTwoDevicesWithOneIdentifierWins) {
     EXPECT_EQ(itemNames(), (std::vector<std::u16string>{u"00001a2b", u"00001a2b"}));
     CZUComPtr<IkxSysPropertyBag> bag;
     ASSERT_EQ(propertiesOf(u"00001a2b", bag), S_OK);
-    EXPECT_EQ(stringTag(bag.get(), kTagProductName), u"older");
+    EXPECT_EQ(stringOf(bag.get(), kTagProductName), u"older");
 }
 
 TEST_F(ExpertDeviceTest, ANodeAnnouncedTwiceIsListedTwiceAndOneRemovalDropsBoth) {
@@ -348,7 +340,7 @@ TEST_F(ExpertDeviceTest, BagHoldsEveryTagWithItsTypeFromTheRuntimesNode) {
     ULONG vendor = 0;
     ASSERT_EQ(bag->GetULong(kTagVendorId, &vendor), S_OK);
     EXPECT_EQ(vendor, zu::devices::kMakerPciVendorId);
-    EXPECT_EQ(stringTag(bag.get(), kTagSerialNumber), u"0000001F");
+    EXPECT_EQ(stringOf(bag.get(), kTagSerialNumber), u"0000001F");
 }
 
 TEST_F(ExpertDeviceTest, ReservedSlotAnswersNotImplemented) {

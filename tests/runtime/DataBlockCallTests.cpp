@@ -10,6 +10,7 @@
 #include "com/LiveObjects.h"
 #include "devices/MakerIds.h"
 #include "expert/ExpertFactory.h"
+#include "support/BagText.h"
 #include "support/LiveCounts.h"
 #include "support/TestItemCollector.h"
 #include "support/WideText.h"
@@ -26,15 +27,6 @@ std::string makerPciBoard(uint32_t identifier, bool withBlock) {
            std::to_string(zu::devices::kMakerPciVendorId) + R"(, "19": 4660, "3": 31},
               "texts": {"6": "PCI board", "7": "Varnholt", "1": "Dev"})" +
            (withBlock ? R"(, "guid": "{01234567-89AB-CDEF-0123-456789ABCDEF}"})" : "}");
-}
-
-std::u16string stringOf(IkxSysPropertyBag *bag, ULONG tag) {
-    BSTR text = nullptr;
-    if (bag->GetString(tag, &text) != S_OK)
-        return u"(none)";
-    const std::u16string out = wide(text);
-    SysFreeString(text);
-    return out;
 }
 
 // Keeps what each bag says of its item name, serial and node GUID.

@@ -6,20 +6,14 @@
 #include "com/CZUComPtr.h"
 #include "com/CkxSysEnumItemNamesSTL.h"
 #include "com/CkxSysEnumPropertyTagsSTL.h"
-#include "com/LiveObjects.h"
+#include "support/LiveCounts.h"
+#include "support/WideText.h"
 #include "vornSim.h"
 #include "winapi_test.h"
 
 using namespace zu::com;
 
 namespace {
-
-std::string narrow(const OLECHAR *text) {
-    std::string out;
-    for (; text != nullptr && *text != 0; ++text)
-        out += char(*text);
-    return out;
-}
 
 OwnedItemNames namesOf(std::initializer_list<const char *> names) {
     OwnedItemNames list = makeRuntimeObject<ItemNameList>();
@@ -53,16 +47,13 @@ class EnumeratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vornSimReset();
-        blocksAtStart_ = vornSimLiveBlocks();
-        objectsAtStart_ = liveObjectCount();
+        atStart_ = LiveCounts::now();
     }
     void TearDown() override {
         vornSimFailAllocations(0, 0);
-        EXPECT_EQ(liveObjectCount(), objectsAtStart_);
-        EXPECT_EQ(vornSimLiveBlocks(), blocksAtStart_);
+        expectObjectsAndBlocksBack(atStart_);
     }
-    uint32_t blocksAtStart_ = 0;
-    uint32_t objectsAtStart_ = 0;
+    LiveCounts atStart_;
 };
 
 TEST_F(EnumeratorTest, NextOfOneNameThenNothingLeft) {

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "FakeDeviceNode.h"
-#include "support/WideText.h"
 #include "com/CZUComPtr.h"
 #include "com/LiveObjects.h"
 #include "devices/MakerIds.h"
 #include "expert/ExpertFactory.h"
 #include "expert/ZUVORNSysApiExpert.h"
+#include "support/BagText.h"
+#include "support/LiveCounts.h"
+#include "support/TestItemCollector.h"
+#include "support/WideText.h"
 #include "vornSim.h"
 
 namespace {
@@ -46,31 +49,17 @@ std::vector<std::u16string> drain(IkxSysEnumStringList *names) {
     return out;
 }
 
-std::u16string stringTag(IkxSysPropertyBag *bag, ULONG tag) {
-    BSTR text = nullptr;
-    if (bag->GetString(tag, &text) != S_OK)
-        return u"(none)";
-    std::u16string out = wide(text);
-    SysFreeString(text);
-    return out;
-}
-
-class TestCollector final : public IkxSysItemCollector {
+class TestCollector final : public TestItemCollector {
 public:
     std::vector<std::u16string> itemNames;
     std::function<void()> onFirstItem;
 
     HRESULT STDMETHODCALLTYPE AddItem(IkxSysPropertyBag *bag) override {
-        itemNames.push_back(stringTag(bag, kTagItemName));
+        itemNames.push_back(stringOf(bag, kTagItemName));
         if (itemNames.size() == 1 && onFirstItem)
             onFirstItem();
         return E_FAIL; // the expert ignores the collector's answer
     }
-    HRESULT STDMETHODCALLTYPE GetCount(ULONG *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetItem(ULONG, IkxSysPropertyBag **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
 };
 
 class TestSink final : public IkxSysExpertPlugPlaySink {
@@ -109,9 +98,7 @@ protected:
     void SetUp() override {
         vornSimReset();
         vornSimWaitIdle();
-        observersAtStart_ = vornSimObserverCount();
-        liveBlocksAtStart_ = vornSimLiveBlocks();
-        liveObjectsAtStart_ = zu::com::liveObjectCount();
+        atStart_ = LiveCounts::now();
         ASSERT_EQ(zu::expert::createGatedExpert(expert_.put()), S_OK);
     }
 
@@ -120,9 +107,7 @@ protected:
         expert_.reset();
         vornSimReset();
         vornSimWaitIdle();
-        EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
-        EXPECT_EQ(zu::com::liveObjectCount(), liveObjectsAtStart_);
-        EXPECT_EQ(vornSimLiveBlocks(), liveBlocksAtStart_);
+        expectAllBack(atStart_);
     }
 
     uint32_t insert(const std::string &json) {
@@ -153,9 +138,7 @@ protected:
     zu::expert::ZUVORNSysApiExpert &whiteBox() { return *static_cast<zu::expert::ZUVORNSysApiExpert *>(expert_.get()); }
 
     CZUComPtr<IkxSysExpert> expert_;
-    uint32_t observersAtStart_ = 0;
-    uint32_t liveBlocksAtStart_ = 0;
-    uint32_t liveObjectsAtStart_ = 0;
+    LiveCounts atStart_;
 };
 
 TEST_F(ExpertDeviceTest, StartListsPresentDevicesAndFollowsTheTreeUntilStop) {
@@ -163,7 +146,7 @@ TEST_F(ExpertDeviceTest, StartListsPresentDevicesAndFollowsTheTreeUntilStop) {
     EXPECT_TRUE(itemNames().empty()) << "nothing is listed before Start";
 
     ASSERT_EQ(expert_->Start(), S_OK);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_ + 2);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers + 2);
     vornSimWaitIdle();
     EXPECT_EQ(itemNames(), std::vector<std::u16string>{u"00001a2b"});
 
@@ -173,7 +156,7 @@ TEST_F(ExpertDeviceTest, StartListsPresentDevicesAndFollowsTheTreeUntilStop) {
     EXPECT_EQ(itemNames(), std::vector<std::u16string>{u"00001a2b"});
 
     EXPECT_EQ(expert_->Stop(), S_OK);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
     insert(makerPciBoard(0x77));
     EXPECT_TRUE(itemNames().empty()) << "a stopped expert tracks nothing, and is told nothing";
 }
@@ -182,7 +165,7 @@ TEST_F(ExpertDeviceTest, StartRefusedByTheDeviceTree) {
     vornSimRefuseObservers(1);
     EXPECT_EQ(expert_->Start(), E_FAIL);
     vornSimRefuseObservers(0);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
     insert(makerPciBoard(0x1A2B));
     EXPECT_TRUE(itemNames().empty());
 }
@@ -191,14 +174,14 @@ TEST_F(ExpertDeviceTest, StartOutOfMemoryLeavesNothingRegisteredAndStopNeedsNoMe
     vornSimFailAllocations(0, 0xFFFFFFFF);
     EXPECT_EQ(expert_->Start(), E_OUTOFMEMORY);
     EXPECT_EQ(expert_->Stop(), S_OK);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
     vornSimFailAllocations(0, 0);
 
     ASSERT_EQ(expert_->Start(), S_OK);
     vornSimFailAllocations(0, 0xFFFFFFFF);
     EXPECT_EQ(expert_->Stop(), S_OK) << "what unregistering takes was made by Start";
     vornSimFailAllocations(0, 0);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
 }
 
 TEST_F(ExpertDeviceTest, RefusedKindsAreNeverListedNorFound) {
@@ -219,8 +202,8 @@ TEST_F(ExpertDeviceTest, LooksUpByEveryNameFormAHexScanReads) {
     for (const char16_t *name : {u"00001a2b", u"00001A2B", u"1a2b", u"0x1a2b", u" 1a2b"}) {
         CZUComPtr<IkxSysPropertyBag> bag;
         ASSERT_EQ(propertiesOf(name, bag), S_OK) << wcharText(name).size();
-        EXPECT_EQ(stringTag(bag.get(), kTagItemName), name) << "the name as the caller passed it";
-        EXPECT_EQ(stringTag(bag.get(), kTagProductName), u"PCI board");
+        EXPECT_EQ(stringOf(bag.get(), kTagItemName), name) << "the name as the caller passed it";
+        EXPECT_EQ(stringOf(bag.get(), kTagProductName), u"PCI board");
     }
     for (const char16_t *name : {u"", u"zz", u"100001a2b", u"1a2c"}) {
         CZUComPtr<IkxSysPropertyBag> bag;
@@ -237,7 +220,7 @@ TEST_F(ExpertDeviceTest, TheOlderOfTwoDevicesWithOneIdentifierWins) {
     EXPECT_EQ(itemNames(), (std::vector<std::u16string>{u"00001a2b", u"00001a2b"}));
     CZUComPtr<IkxSysPropertyBag> bag;
     ASSERT_EQ(propertiesOf(u"00001a2b", bag), S_OK);
-    EXPECT_EQ(stringTag(bag.get(), kTagProductName), u"older");
+    EXPECT_EQ(stringOf(bag.get(), kTagProductName), u"older");
 }
 
 TEST_F(ExpertDeviceTest, ANodeAnnouncedTwiceIsListedTwiceAndOneRemovalDropsBoth) {
@@ -357,7 +340,7 @@ TEST_F(ExpertDeviceTest, BagHoldsEveryTagWithItsTypeFromTheRuntimesNode) {
     ULONG vendor = 0;
     ASSERT_EQ(bag->GetULong(kTagVendorId, &vendor), S_OK);
     EXPECT_EQ(vendor, zu::devices::kMakerPciVendorId);
-    EXPECT_EQ(stringTag(bag.get(), kTagSerialNumber), u"0000001F");
+    EXPECT_EQ(stringOf(bag.get(), kTagSerialNumber), u"0000001F");
 }
 
 TEST_F(ExpertDeviceTest, ReservedSlotAnswersNotImplemented) {

@@ -16,6 +16,8 @@
 #include "com/CZUComPtr.h"
 #include "com/LiveObjects.h"
 #include "expert/ExpertFactory.h"
+#include "support/LiveCounts.h"
+#include "support/TestItemCollector.h"
 #include "vornSim.h"
 #ifndef _WIN32
 #include "winapi_test.h"
@@ -63,9 +65,7 @@ protected:
         for (uint32_t identifier : kPresent)
             handles_.push_back(vornSimInsertDevice(reportableDevice(identifier).c_str()));
         vornSimWaitIdle();
-        observersAtStart_ = vornSimObserverCount();
-        objectsAtStart_ = zu::com::liveObjectCount();
-        blocksAtStart_ = vornSimLiveBlocks();
+        atStart_ = LiveCounts::now();
         ASSERT_EQ(zu::expert::createGatedExpert(expert_.put()), S_OK);
         ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay_.putVoid()), S_OK);
     }
@@ -74,9 +74,7 @@ protected:
         expert_.reset(); // no Advise(null), no Stop: the release withdraws and unregisters
         vornSimReset();
         vornSimWaitIdle();
-        EXPECT_EQ(vornSimObserverCount(), observersAtStart_) << "nothing registered after the release";
-        EXPECT_EQ(zu::com::liveObjectCount(), objectsAtStart_);
-        EXPECT_EQ(vornSimLiveBlocks(), blocksAtStart_);
+        expectAllBack(atStart_);
         EXPECT_EQ(sink_.references(), 0u);
     }
 
@@ -90,9 +88,7 @@ protected:
     reliability::RecordingSink sink_;
     CZUComPtr<IkxSysExpert> expert_;
     CZUComPtr<IkxSysExpertPlugPlay> plugPlay_;
-    uint32_t observersAtStart_ = 0;
-    uint32_t objectsAtStart_ = 0;
-    uint32_t blocksAtStart_ = 0;
+    LiveCounts atStart_;
 };
 
 // The tree frees the node of a device that leaves while nobody is told: a stopped expert holds
@@ -123,14 +119,14 @@ TEST_F(ExpertLifecycleTest, RestartListsEachPresentDeviceOnce) {
         EXPECT_EQ(expert_->ReportAllItems(&collector), S_OK);
         EXPECT_EQ(collector.received(), kPresent.size());
         ASSERT_EQ(expert_->Stop(), S_OK);
-        EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+        EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
     }
 }
 
 TEST_F(ExpertLifecycleTest, StartWhileStartedChangesNothing) {
     ASSERT_EQ(expert_->Start(), S_OK);
     EXPECT_EQ(expert_->Start(), S_OK);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_ + 2) << "one pair of observers";
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers + 2) << "one pair of observers";
     ASSERT_EQ(plugPlay_->Advise(&sink_), S_OK);
     arrive(kArriving);
     ASSERT_EQ(plugPlay_->Advise(nullptr), S_OK);
@@ -141,7 +137,7 @@ TEST_F(ExpertLifecycleTest, StartWhileStartedChangesNothing) {
     ASSERT_EQ(sink_.changes().size(), 1u) << "the arrival told once";
     EXPECT_EQ(sink_.changes()[0].name, itemName(kArriving));
     ASSERT_EQ(expert_->Stop(), S_OK);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers);
 }
 
 // The tree announces the present devices only once, to a new registration: a start that could
@@ -150,7 +146,7 @@ TEST_F(ExpertLifecycleTest, StartThatCannotListAPresentDeviceFailsWhole) {
     vornSimFailAllocations(1, 0xFFFFFFFFu); // the registration list is made; nothing after it
     EXPECT_EQ(expert_->Start(), E_OUTOFMEMORY);
     vornSimFailAllocations(0, 0);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_) << "nothing registered";
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers) << "nothing registered";
     EXPECT_TRUE(sortedNames(expert_.get()).empty()) << "nothing listed";
     arrive(kArriving);
     EXPECT_TRUE(sortedNames(expert_.get()).empty()) << "nothing tracked";
@@ -236,7 +232,7 @@ TEST_F(ExpertLifecycleTest, LastReleaseWithChangesQueuedDropsThemAndLetsTheCallI
     sink.release.open();
     host.join();
 
-    EXPECT_TRUE(eventually([&] { return vornSimObserverCount() == observersAtStart_; })) << "the expert ended";
+    EXPECT_TRUE(eventually([&] { return vornSimObserverCount() == atStart_.observers; })) << "the expert ended";
     EXPECT_TRUE(eventually([&] { return sink.references.load() == 0; }));
     EXPECT_EQ(sink.calls.load(), 1u) << "nothing queued is delivered once the host let go";
     EXPECT_EQ(sink.callsAfterRelease.load(), 0u);
@@ -244,7 +240,7 @@ TEST_F(ExpertLifecycleTest, LastReleaseWithChangesQueuedDropsThemAndLetsTheCallI
 }
 
 // Holds the host's only reference to the expert and drops it in its first AddItem.
-class ReleasingCollector final : public IkxSysItemCollector {
+class ReleasingCollector final : public TestItemCollector {
 public:
     CZUComPtr<IkxSysExpert> expert;
     uint32_t received = 0;
@@ -256,14 +252,6 @@ public:
         expert.reset();
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetCount(ULONG *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetItem(ULONG, IkxSysPropertyBag **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
 };
 
 TEST_F(ExpertLifecycleTest, CollectorLettingGoDuringTheReportDoesNotFreeTheExpertUnderIt) {
@@ -276,8 +264,8 @@ TEST_F(ExpertLifecycleTest, CollectorLettingGoDuringTheReportDoesNotFreeTheExper
     EXPECT_EQ(expert->ReportAllItems(&collector), S_OK);
     EXPECT_EQ(collector.received, kPresent.size()) << "the report goes on to its end";
     EXPECT_TRUE(collector.complete);
-    EXPECT_EQ(vornSimObserverCount(), observersAtStart_) << "the expert went once the report returned";
-    EXPECT_EQ(zu::com::liveObjectCount(), objectsAtStart_);
+    EXPECT_EQ(vornSimObserverCount(), atStart_.observers) << "the expert went once the report returned";
+    EXPECT_EQ(zu::com::liveObjectCount(), atStart_.objects);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "com/LiveObjects.h"
 #include "expert/ZUVORNSysApiExpert.h"
 #include "kxsys/zuvornsys.h"
+#include "support/LiveCounts.h"
+#include "support/WideText.h"
 #include "vornSim.h"
 #include "winapi_test.h"
 
@@ -18,25 +20,16 @@ using ExpertObject = CZUComObject<ZUVORNSysApiExpert>;
 
 namespace {
 
-std::string narrow(const OLECHAR *text) {
-    std::string out;
-    for (; text != nullptr && *text != 0; ++text)
-        out += char(*text);
-    return out;
-}
-
 class ExpertObjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vornSimReset();
-        blocksAtStart_ = vornSimLiveBlocks();
-        objectsAtStart_ = zu::com::liveObjectCount();
+        atStart_ = LiveCounts::now();
     }
     void TearDown() override {
         vornSimFailAllocations(0, 0);
         vornSimReset();
-        EXPECT_EQ(zu::com::liveObjectCount(), objectsAtStart_);
-        EXPECT_EQ(vornSimLiveBlocks(), blocksAtStart_);
+        expectObjectsAndBlocksBack(atStart_);
     }
 
     CZUComPtr<IkxSysExpert> newExpert() {
@@ -52,8 +45,7 @@ protected:
         return text;
     }
 
-    uint32_t blocksAtStart_ = 0;
-    uint32_t objectsAtStart_ = 0;
+    LiveCounts atStart_;
 };
 
 TEST_F(ExpertObjectTest, PrimaryIdentifiersShareOnePointerAndPlugPlayHasItsOwn) {
@@ -96,11 +88,11 @@ TEST_F(ExpertObjectTest, RefusedIdentifierLeavesOutNullAndTheCountAlone) {
 
 TEST_F(ExpertObjectTest, TheLastReleaseDestroysTheExpertFromEitherPointer) {
     ExpertObject *expert = zu::com::createReferenced<ZUVORNSysApiExpert>();
-    EXPECT_EQ(zu::com::liveObjectCount(), objectsAtStart_ + 1);
+    EXPECT_EQ(zu::com::liveObjectCount(), atStart_.objects + 1);
     IkxSysExpertPlugPlay *second = expert;
     second->AddRef();
     EXPECT_EQ(expert->Release(), 1u);
-    EXPECT_EQ(zu::com::liveObjectCount(), objectsAtStart_ + 1);
+    EXPECT_EQ(zu::com::liveObjectCount(), atStart_.objects + 1);
     EXPECT_EQ(second->Release(), 0u);
     // TearDown: no object and no runtime block left.
 }
@@ -203,8 +195,8 @@ TEST_F(ExpertObjectTest, ConstructionFailingAtEachAllocationUndoesEverything) {
         ++failures;
         EXPECT_EQ(created, E_OUTOFMEMORY) << after;
         EXPECT_EQ(expert, nullptr) << after;
-        EXPECT_EQ(vornSimLiveBlocks(), blocksAtStart_) << after;
-        EXPECT_EQ(zu::com::liveObjectCount(), objectsAtStart_) << after;
+        EXPECT_EQ(vornSimLiveBlocks(), atStart_.blocks) << after;
+        EXPECT_EQ(zu::com::liveObjectCount(), atStart_.objects) << after;
     }
     // Storage, the locks' records and the queue's blocks each come from the runtime.
     EXPECT_GE(failures, 3u);

@@ -11,6 +11,7 @@
 #include "com/CZUComPtr.h"
 #include "com/LiveObjects.h"
 #include "expert/ExpertFactory.h"
+#include "support/LiveCounts.h"
 #include "vornSim.h"
 
 namespace worker_test {
@@ -39,9 +40,7 @@ protected:
     void SetUp() override {
         vornSimReset();
         vornSimWaitIdle();
-        observersAtStart_ = vornSimObserverCount();
-        liveBlocksAtStart_ = vornSimLiveBlocks();
-        liveObjectsAtStart_ = zu::com::liveObjectCount();
+        atStart_ = LiveCounts::now();
         ASSERT_EQ(zu::expert::createGatedExpert(expert_.put()), S_OK);
         ASSERT_EQ(expert_->Start(), S_OK);
         ASSERT_EQ(expert_->QueryInterface(IID_IkxSysExpertPlugPlay, plugPlay_.putVoid()), S_OK);
@@ -64,9 +63,7 @@ protected:
             EXPECT_EQ(sink->callsWithoutReference(), 0u) << "no sink is called after its release";
             EXPECT_EQ(sink->malformedEnumerators(), 0u) << "each call names exactly one device";
         }
-        EXPECT_EQ(vornSimObserverCount(), observersAtStart_);
-        EXPECT_EQ(zu::com::liveObjectCount(), liveObjectsAtStart_);
-        EXPECT_EQ(vornSimLiveBlocks(), liveBlocksAtStart_);
+        expectAllBack(atStart_);
     }
 
     // Inserted and announced to the observers; the change is queued when this returns.
@@ -89,9 +86,7 @@ protected:
     zu::com::CZUComPtr<IkxSysExpertPlugPlay> plugPlay_;
 
 private:
-    uint32_t observersAtStart_ = 0;
-    uint32_t liveBlocksAtStart_ = 0;
-    uint32_t liveObjectsAtStart_ = 0;
+    LiveCounts atStart_;
 };
 
 } // namespace worker_test

@@ -22,6 +22,7 @@
 #include "FaultInjection.h"
 #include "ReliabilitySupport.h"
 #include "expert/ExpertFactory.h"
+#include "support/TestItemCollector.h"
 #include "vornSim.h"
 
 namespace reliability {
@@ -39,22 +40,14 @@ std::u16string itemNameOf(IkxSysPropertyBag *bag) {
 }
 
 // Keeps every bag it is handed, to be read once the injection is over.
-class KeepingCollector final : public IkxSysItemCollector {
+class KeepingCollector final : public TestItemCollector {
 public:
     std::vector<CZUComPtr<IkxSysPropertyBag>> bags;
 
-    HRESULT STDMETHODCALLTYPE GetCount(ULONG *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetItem(ULONG, IkxSysPropertyBag **) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE AddItem(IkxSysPropertyBag *bag) override {
         bags.emplace_back(bag);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
 };
 
 // Keeps every change with its enumerator, to be read once the injection is over, and counts

@@ -5,13 +5,6 @@
 
 namespace reliability {
 
-std::u16string wide(const WCHAR *text) {
-    std::u16string out;
-    for (; text != nullptr && *text != 0; ++text)
-        out.push_back(char16_t(*text));
-    return out;
-}
-
 std::u16string itemName(uint32_t identifier) {
     char text[9];
     std::snprintf(text, sizeof text, "%.8x", identifier);

@@ -15,12 +15,12 @@
 
 #include "com/CZUComPtr.h"
 #include "kxsys/kxSysInterfaces.h"
+#include "support/WideText.h"
 
 namespace reliability {
 
 using zu::com::CZUComPtr;
 
-std::u16string wide(const WCHAR *text);
 // Our 16-bit texts as the interfaces take them (OLECHAR is wchar_t on Windows).
 inline const OLECHAR *ole(const char16_t *text) { return reinterpret_cast<const OLECHAR *>(text); }
 inline const OLECHAR *ole(const std::u16string &text) { return ole(text.c_str()); }

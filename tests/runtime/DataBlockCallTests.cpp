@@ -10,6 +10,9 @@
 #include "com/LiveObjects.h"
 #include "devices/MakerIds.h"
 #include "expert/ExpertFactory.h"
+#include "support/BagText.h"
+#include "support/LiveCounts.h"
+#include "support/TestItemCollector.h"
 #include "support/WideText.h"
 #include "vornSim.h"
 
@@ -26,17 +29,8 @@ std::string makerPciBoard(uint32_t identifier, bool withBlock) {
            (withBlock ? R"(, "guid": "{01234567-89AB-CDEF-0123-456789ABCDEF}"})" : "}");
 }
 
-std::u16string stringOf(IkxSysPropertyBag *bag, ULONG tag) {
-    BSTR text = nullptr;
-    if (bag->GetString(tag, &text) != S_OK)
-        return u"(none)";
-    const std::u16string out = wide(text);
-    SysFreeString(text);
-    return out;
-}
-
 // Keeps what each bag says of its item name, serial and node GUID.
-class GuidCollector final : public IkxSysItemCollector {
+class GuidCollector final : public TestItemCollector {
 public:
     struct Item {
         std::u16string name, serial;
@@ -51,14 +45,6 @@ public:
         items.push_back(item);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetCount(ULONG *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetItem(ULONG, IkxSysPropertyBag **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
 };
 
 class DataBlockCall : public ::testing::Test {
@@ -66,8 +52,7 @@ protected:
     void SetUp() override {
         vornSimReset();
         vornSimWaitIdle();
-        liveBlocksAtStart_ = vornSimLiveBlocks();
-        liveObjectsAtStart_ = zu::com::liveObjectCount();
+        atStart_ = LiveCounts::now();
         // The device without the block comes first, so that a report stopped by it shows.
         ASSERT_NE(vornSimInsertDevice(makerPciBoard(0x1A2B, false).c_str()), 0u);
         ASSERT_NE(vornSimInsertDevice(makerPciBoard(0x1A2C, true).c_str()), 0u);
@@ -80,13 +65,11 @@ protected:
         expert_.reset();
         vornSimReset();
         vornSimWaitIdle();
-        EXPECT_EQ(vornSimLiveBlocks(), liveBlocksAtStart_) << "every block went back to the runtime";
-        EXPECT_EQ(zu::com::liveObjectCount(), liveObjectsAtStart_);
+        expectObjectsAndBlocksBack(atStart_);
     }
 
     CZUComPtr<IkxSysExpert> expert_;
-    uint32_t liveBlocksAtStart_ = 0;
-    uint32_t liveObjectsAtStart_ = 0;
+    LiveCounts atStart_;
 };
 
 TEST_F(DataBlockCall, GetItemPropertiesOfADeviceWithoutTheBlockLacksOnlyTheNodeGuid) {

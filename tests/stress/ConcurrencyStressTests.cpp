@@ -22,6 +22,7 @@
 #include "com/LiveObjects.h"
 #include "expert/ExpertFactory.h"
 #include "propertybag/CkxDynamicPropertyBag.h"
+#include "support/CountedSink.h"
 #include "vornSim.h"
 #ifndef _WIN32
 #include "winapi_test.h"
@@ -41,7 +42,6 @@ constexpr uint32_t kFeeders = 3;
 constexpr uint32_t kMaxSinks = 400;
 
 using reliability::itemName;
-using reliability::wide;
 
 std::string device(uint32_t identifier) {
     return R"({"codes": {"1": " usb"}, "values": {"0": )" + std::to_string(identifier) +
@@ -64,13 +64,12 @@ std::vector<std::u16string> drain(IkxSysEnumStringList *names) {
 
 using Deliveries = std::map<std::u16string, std::vector<ULONG>>; // kinds per item name, in order
 
-class Sink final : public IkxSysExpertPlugPlaySink {
+class Sink final : public CountedSink {
 public:
     Deliveries deliveries() {
         std::lock_guard<std::mutex> guard(mutex_);
         return deliveries_;
     }
-    ULONG references() const { return references_; }
     uint32_t malformed() const { return malformed_; }
 
     HRESULT STDMETHODCALLTYPE OnDeviceChange(IkxSysExpert *, ULONG kind, IkxSysEnumStringList *names) override {
@@ -83,16 +82,8 @@ public:
         deliveries_[all.front()].push_back(kind);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **out) override {
-        if (out != nullptr)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
 
 private:
-    std::atomic<ULONG> references_{0};
     std::atomic<uint32_t> malformed_{0};
     std::mutex mutex_;
     Deliveries deliveries_;
@@ -396,7 +387,7 @@ TEST_F(ConcurrencyStress, InventoryAndDeliveriesStayExactUnderConcurrentUse) {
         EXPECT_TRUE(got == expected_[sink]) << "sink " << sink << " got other changes than those made while it was advised: "
                                             << differences(got, expected_[sink]);
         EXPECT_EQ(sinks_[sink]->malformed(), 0u);
-        EXPECT_EQ(sinks_[sink]->references(), 0u);
+        EXPECT_EQ(sinks_[sink]->refCount(), 0u);
         for (const auto &entry : got)
             delivered += entry.second.size();
         advisedPeriods += sinks_[sink]->deliveries().empty() && expected_[sink].empty() ? 0 : 1;

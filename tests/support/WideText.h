@@ -40,3 +40,11 @@ inline std::u16string wide(const WCHAR *text) {
         out.push_back(char16_t(*text));
     return out;
 }
+
+// A text the system handed out (null counts as empty), each unit cut to a byte: for ASCII texts.
+inline std::string narrow(const WCHAR *text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text)
+        out += char(*text);
+    return out;
+}

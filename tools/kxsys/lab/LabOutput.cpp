@@ -1,5 +1,7 @@
 #include "lab/LabOutput.h"
 
+#include "report/TextColumns.h"
+
 #include <algorithm>
 #include <exception>
 #include <thread>
@@ -26,22 +28,6 @@ Row rowOf(const LabLine &line) {
     if (line.device)
         std::copy(line.device->begin(), line.device->end(), row.begin() + 2);
     return row;
-}
-
-size_t displayWidth(const std::string &text) {
-    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
-}
-
-std::string csvField(const std::string &text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 Json lineJson(const LabLine &line) {
@@ -88,21 +74,7 @@ void printLabTable(std::ostream &out, const std::vector<LabLine> &lines) {
     rows.reserve(lines.size() + 1);
     for (const LabLine &line : lines)
         rows.push_back(rowOf(line));
-    std::array<size_t, kLabColumns> widths{};
-    for (const Row &row : rows)
-        for (size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], displayWidth(row[i]));
-    std::string text;
-    for (const Row &row : rows) {
-        text.clear();
-        for (size_t i = 0; i < row.size(); ++i) {
-            text += row[i];
-            if (i + 1 < row.size())
-                text.append(widths[i] - displayWidth(row[i]) + 2, ' ');
-        }
-        text.erase(text.find_last_not_of(' ') + 1);
-        out << text << '\n';
-    }
+    printAlignedRows(out, rows);
 }
 
 void printLabCsv(std::ostream &out, const std::vector<LabLine> &lines) {

@@ -1,6 +1,7 @@
 #include "report/InventoryOutput.h"
 
 #include "report/Inventory.h"
+#include "report/TextColumns.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -60,23 +61,6 @@ Line lineOf(const DeviceRecord &device) {
     return line;
 }
 
-// Characters, not bytes, so that a name with accents lines up: UTF-8 continuation bytes take no room.
-size_t displayWidth(const std::string &text) {
-    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
-}
-
-std::string csvField(const std::string &text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 void printCsvLine(std::ostream &out, const Line &line, const std::vector<std::string> &idFields) {
     for (size_t i = 0; i < line.size(); ++i)
         out << (i > 0 ? "," : "") << csvField(line[i]);
@@ -91,20 +75,7 @@ void printInventoryTable(std::ostream &out, const std::vector<DeviceRecord> &dev
     std::vector<Line> lines{headerLine()};
     for (const DeviceRecord &device : devices)
         lines.push_back(lineOf(device));
-    std::array<size_t, kInventoryColumns.size()> widths{};
-    for (const Line &line : lines)
-        for (size_t i = 0; i < line.size(); ++i)
-            widths[i] = std::max(widths[i], displayWidth(line[i]));
-    for (const Line &line : lines) {
-        std::string text;
-        for (size_t i = 0; i < line.size(); ++i) {
-            text += line[i];
-            if (i + 1 < line.size())
-                text += std::string(widths[i] - displayWidth(line[i]) + 2, ' ');
-        }
-        text.erase(text.find_last_not_of(' ') + 1); // an empty last column leaves no trailing blanks
-        out << text << '\n';
-    }
+    printAlignedRows(out, lines);
 }
 
 void printInventoryCsv(std::ostream &out, const std::vector<DeviceRecord> &devices) {

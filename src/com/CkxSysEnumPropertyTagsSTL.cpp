@@ -11,9 +11,9 @@ CkxSysEnumPropertyTagsSTL::~CkxSysEnumPropertyTagsSTL() {
 
 void CkxSysEnumPropertyTagsSTL::own(TagSet *tags) noexcept { walk(nullptr, tags, tags != nullptr ? tags->begin() : Iterator{}); }
 
-IkxSysEnumPropertyTag *makePropertyTagEnumerator(TagSet *ownedSet) {
+IkxSysEnumPropertyTag *makePropertyTagEnumerator(OwnedTagSet &&tags) {
     CZUComObject<CkxSysEnumPropertyTagsSTL> *enumerator = createReferenced<CkxSysEnumPropertyTagsSTL>();
-    enumerator->own(ownedSet);
+    enumerator->own(tags.release());
     return enumerator;
 }
 

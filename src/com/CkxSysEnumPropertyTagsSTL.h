@@ -1,9 +1,10 @@
-// Enumerator over property tags, ascending, that owns its set.
+// Enumerator over property tags, ascending, that owns its set; its clones share it.
 #pragma once
 
 #include "com/CZUComEnumOnSTL.h"
 #include "com/EnumContainers.h"
 #include "com/EnumCopyPolicies.h"
+#include "com/RuntimeOwner.h"
 #include "kxsys/kxSysInterfaces.h"
 
 namespace zu::com {
@@ -18,8 +19,8 @@ public:
     void own(TagSet *tags) noexcept;
 };
 
-// The enumerator with one reference, owning tags (made with newRuntimeObject). If it cannot be
-// made, its status is thrown and tags stays with the caller.
-IkxSysEnumPropertyTag *makePropertyTagEnumerator(TagSet *ownedSet);
+// The enumerator with one reference, taking tags over. If it cannot be made, its status is thrown
+// and tags stays with the caller.
+IkxSysEnumPropertyTag *makePropertyTagEnumerator(OwnedTagSet &&tags);
 
 } // namespace zu::com

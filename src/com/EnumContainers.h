@@ -1,9 +1,8 @@
 // The containers that enumerators walk, in runtime memory.
 #pragma once
 
-#include <functional>
 #include <list>
-#include <set>
+#include <vector>
 
 #include <winapi.h>
 
@@ -13,6 +12,7 @@
 namespace zu::com {
 
 using ItemNameList = std::list<zu::tsq::WideString, RuntimeAllocator<zu::tsq::WideString>>;
-using TagSet = std::set<ULONG, std::less<ULONG>, RuntimeAllocator<ULONG>>;
+// Distinct tags, ascending: a bag's snapshot of its tags or its change set, in one flat array.
+using TagSet = std::vector<ULONG, RuntimeAllocator<ULONG>>;
 
 } // namespace zu::com

@@ -4,7 +4,7 @@
 
 #include "brindle/CzuLock.h"
 #include "com/StatusBoundary.h"
-#include "propertybag/TagSnapshotEnumerator.h"
+#include "com/CkxSysEnumPropertyTagsSTL.h"
 
 namespace zu::propertybag {
 
@@ -38,16 +38,12 @@ IkxSysEnumPropertyTag *CkxDynamicPropertyBag::snapshotOf(bool changedOnly) {
     TagEnumerator &snapshot = changedOnly ? changedSnapshot_ : tagsSnapshot_;
     if (snapshot)
         return snapshot.get();
-    struct TagArrayDeleter {
-        void operator()(TagArray *tags) const noexcept { zu::com::deleteRuntimeObject(tags); }
-    };
-    std::unique_ptr<TagArray, TagArrayDeleter> tags(zu::com::newRuntimeObject<TagArray>());
+    zu::com::OwnedTagSet tags = zu::com::makeRuntimeObject<zu::com::TagSet>();
     tags->reserve(changedOnly ? table_.markCount() : table_.valueCount());
     for (const PropertyTable::Entry &entry : table_)
         if (changedOnly ? entry.changed() : entry.holdsValue())
             tags->push_back(entry.tag());
-    snapshot = TagEnumerator::attach(makeTagSnapshotEnumerator(tags.get()));
-    tags.release(); // the enumerator owns it now
+    snapshot = TagEnumerator::attach(zu::com::makePropertyTagEnumerator(std::move(tags)));
     return snapshot.get();
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,12 @@ OwnedItemNames namesOf(std::initializer_list<const char *> names) {
     return list;
 }
 
-TagSet *tagsOf(std::initializer_list<ULONG> tags) { return newRuntimeObject<TagSet>(tags); }
+// A snapshot as a bag makes it: distinct tags, ascending.
+OwnedTagSet tagsOf(std::initializer_list<ULONG> tags) {
+    OwnedTagSet set = makeRuntimeObject<TagSet>(tags);
+    std::sort(set->begin(), set->end());
+    return set;
+}
 
 CZUComPtr<IkxSysEnumStringList> nameEnumerator(std::initializer_list<const char *> names) {
     return CZUComPtr<IkxSysEnumStringList>::attach(makeItemNameEnumerator(namesOf(names)));
@@ -184,17 +190,17 @@ TEST_F(EnumeratorTest, CloneFailuresLeaveOutNull) {
 }
 
 TEST_F(EnumeratorTest, AFailedMakeLeavesTheContainerWithTheCaller) {
-    TagSet *tags = tagsOf({1, 2});
+    OwnedTagSet tags = tagsOf({1, 2});
     vornSimFailAllocations(0, 1);
     try {
-        makePropertyTagEnumerator(tags);
+        makePropertyTagEnumerator(std::move(tags));
         FAIL() << "no status thrown";
     } catch (HRESULT status) {
         EXPECT_EQ(status, E_OUTOFMEMORY);
     }
     vornSimFailAllocations(0, 0);
+    ASSERT_NE(tags, nullptr);
     EXPECT_EQ(tags->size(), 2u);
-    deleteRuntimeObject(tags);
 }
 
 #ifndef _WIN32

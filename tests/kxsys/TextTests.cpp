@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <chrono>
+#include <cstdint>
 
 namespace kxsys {
 namespace {
@@ -65,9 +66,14 @@ TEST(ValueText, TimestampsAreIso8601FromThe1904Epoch) {
 }
 
 TEST(ValueText, WallClockMatchesTheSystemClock) {
-    const std::time_t before = std::time(nullptr);
+    // The same clock on both sides: time() may read a coarser clock that lags a tick behind.
+    const auto secondsNow = [] {
+        using namespace std::chrono;
+        return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    };
+    const int64_t before = secondsNow();
     const kxSysAttrTimestampUTC now = currentTime();
-    const std::time_t after = std::time(nullptr);
+    const int64_t after = secondsNow();
     EXPECT_GE(now.seconds - 2082844800, before);
     EXPECT_LE(now.seconds - 2082844800, after);
 }

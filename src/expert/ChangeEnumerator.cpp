@@ -4,18 +4,19 @@
 
 #include "com/CkxSysEnumItemNamesSTL.h"
 #include "com/RuntimeOwner.h"
+#include "devices/ItemName.h"
 
 namespace zu::expert {
 
-IkxSysEnumStringList *ChangeEnumerator::naming(zu::tsq::WideString &&name) {
+IkxSysEnumStringList *ChangeEnumerator::naming(uint32_t identifier) {
     if (enumerator_ && heldHereAlone()) {
-        names_->front() = std::move(name);
+        zu::devices::rewriteItemName(names_->front(), identifier);
         enumerator_->Reset();
         return enumerator_.get();
     }
     enumerator_.reset();
     zu::com::OwnedItemNames names = zu::com::makeRuntimeObject<zu::com::ItemNameList>();
-    names->push_back(std::move(name));
+    names->push_back(zu::devices::makeItemName(identifier));
     zu::com::ItemNameList *const list = names.get();
     enumerator_ = zu::com::CZUComPtr<IkxSysEnumStringList>::attach(zu::com::makeItemNameEnumerator(std::move(names)));
     names_ = list;

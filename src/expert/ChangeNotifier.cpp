@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "brindle/CzuLock.h"
-#include "devices/ItemName.h"
 #include "expert/ChangeEnumerator.h"
 #include "expert/FinishedControllers.h"
 #include "expert/ModuleReference.h"
@@ -120,16 +119,15 @@ void ChangeNotifier::letWorkerGo() noexcept {
 
 void ChangeNotifier::noteChange(ULONG kind, uint32_t identifier, bool wakeEvenIfDropped) noexcept {
     if (!notifier::queuesChanges(state_.load(std::memory_order_relaxed)))
-        return; // read again under the lock below; this only spares making a record for nobody
+        return; // read again under the lock below; this only spares a lock turn for nobody
     bool wake = wakeEvenIfDropped;
     try {
-        ChangeRecord record{kind, zu::devices::makeItemName(identifier)};
         const Brindle::CzuLock guard = changes_.lock();
         if (!notifier::queuesChanges(state_.load()))
             return;
         // Wakes the worker only for a record that lands in an empty queue: the worker drains the
         // queue to its end after every wake-up.
-        wake = changes_.push(std::move(record));
+        wake = changes_.push(guard, ChangeRecord{kind, identifier});
     } catch (...) {
         // The record is dropped; the inventory has been brought up to date already.
     }
@@ -209,11 +207,11 @@ bool ChangeNotifier::deliverNext(Delivery &delivery) {
         delivering_.clear(); // withdrawn at once, or closed: left untold
         return false;
     }
-    ChangeRecord change = std::move(delivering_.front());
+    const ChangeRecord change = delivering_.front();
     delivering_.pop_front();
     IkxSysEnumStringList *names = nullptr;
     try {
-        names = delivery.names.naming(std::move(change.name));
+        names = delivery.names.naming(change.identifier);
     } catch (...) {
         return true;
     }

@@ -2,16 +2,18 @@
 
 #include "brindle/CzuLock.h"
 
-#include <utility>
-
 namespace zu::expert {
 
 ChangeQueue::ChangeQueue() : event_(false, false) {}
 
-bool ChangeQueue::push(ChangeRecord &&record) {
-    Brindle::CzuLock guard(lock_);
+bool ChangeQueue::push(const ChangeRecord &record) {
+    const Brindle::CzuLock guard(lock_);
+    return push(guard, record);
+}
+
+bool ChangeQueue::push(const Brindle::CzuLock &, const ChangeRecord &record) {
     const bool wasEmpty = records_.empty();
-    records_.push_back(std::move(record));
+    records_.push_back(record);
     if (held_)
         ++heldCount_;
     noteWhetherEmpty();

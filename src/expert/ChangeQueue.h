@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 #include <winapi.h>
@@ -11,14 +12,15 @@
 #include "brindle/CzuCS.h"
 #include "brindle/CzuLock.h"
 #include "com/RuntimeAllocator.h"
-#include "tsq/StringBase.h"
 #include "tsq/osdep/Event.h"
 
 namespace zu::expert {
 
+// A change as the observers note it: no text, so that queuing one costs no block of its own; the
+// worker writes the item name from the identifier when it tells the sink.
 struct ChangeRecord {
     ULONG kind; // kxSysDeviceInserted or kxSysDeviceRemoved
-    zu::tsq::WideString name;
+    uint32_t identifier;
 };
 
 class ChangeQueue {
@@ -36,10 +38,13 @@ public:
     // together with the queue. See brindle/LockOrder.h.
     [[nodiscard]] Brindle::CzuLock lock() { return Brindle::CzuLock(lock_); }
 
-    // push throws std::bad_alloc, and then nothing was queued (and a moved record is unchanged).
+    // push throws std::bad_alloc, and then nothing was queued.
     // It answers whether the queue was empty before: only then does the worker need waking, since
     // a queue that holds records has a wake-up pending or a worker draining it to the end.
-    bool push(ChangeRecord &&record);
+    bool push(const ChangeRecord &record);
+    // The same for a caller that holds the queue lock already (through lock()), so that a change
+    // costs one turn of it.
+    bool push(const Brindle::CzuLock &held, const ChangeRecord &record);
     // Every queued record, oldest first, moved into `into`, which must be empty: the worker takes
     // them all with one turn of the lock, so that a burst of changes does not have the observers
     // and the worker take turns at the lock record by record.

@@ -15,6 +15,24 @@ TEST(ItemName, IsEightLowerCaseDigitsWithLeadingZeros) {
     EXPECT_EQ(wide(makeItemName(0xDEADBEEF).c_str()), u"deadbeef");
 }
 
+// The worker renames one enumerator's name for every change it tells: an item name is rewritten in
+// its own block, anything else is replaced by a whole name.
+TEST(ItemName, RewritesAnItemNameInItsOwnBlock) {
+    zu::tsq::WideString name = makeItemName(0xFFFFFFFF);
+    const WCHAR *block = name.c_str();
+    zu::devices::rewriteItemName(name, 0x1A2B);
+    EXPECT_EQ(wide(name.c_str()), u"00001a2b");
+    EXPECT_EQ(name.c_str(), block);
+    zu::devices::rewriteItemName(name, 0xDEADBEEF);
+    EXPECT_EQ(wide(name.c_str()), u"deadbeef");
+
+    for (zu::tsq::WideString other : {zu::tsq::WideString(), zu::tsq::WideString("abc"), zu::tsq::WideString("123456789")}) {
+        zu::devices::rewriteItemName(other, 0x42);
+        EXPECT_EQ(wide(other.c_str()), u"00000042");
+        EXPECT_EQ(other.size(), zu::devices::kItemNameLength);
+    }
+}
+
 TEST(ItemName, ParsesTheWayAHexScanDoes) {
     struct Case {
         const char *name;

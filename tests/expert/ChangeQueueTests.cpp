@@ -1,4 +1,4 @@
-#include <string>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -13,13 +13,6 @@ using zu::expert::ChangeRecord;
 
 namespace {
 
-std::string narrow(const zu::tsq::WideString &text) {
-    std::string out;
-    for (const WCHAR *p = text.c_str(); *p != 0; ++p)
-        out += char(*p);
-    return out;
-}
-
 TEST(ChangeQueue, RecordsLeaveInArrivalOrder) {
     const uint32_t blocks = vornSimLiveBlocks();
     {
@@ -27,8 +20,8 @@ TEST(ChangeQueue, RecordsLeaveInArrivalOrder) {
         ChangeQueue::Records taken;
         EXPECT_TRUE(queue.empty());
         EXPECT_FALSE(queue.mayHoldRecords());
-        EXPECT_TRUE(queue.push({kxSysDeviceInserted, zu::tsq::WideString("0000000a")})) << "was empty";
-        EXPECT_FALSE(queue.push({kxSysDeviceRemoved, zu::tsq::WideString("0000000b")}));
+        EXPECT_TRUE(queue.push({kxSysDeviceInserted, 0xA})) << "was empty";
+        EXPECT_FALSE(queue.push({kxSysDeviceRemoved, 0xB}));
         EXPECT_FALSE(queue.empty());
         EXPECT_TRUE(queue.mayHoldRecords());
 
@@ -37,37 +30,37 @@ TEST(ChangeQueue, RecordsLeaveInArrivalOrder) {
         EXPECT_FALSE(queue.mayHoldRecords());
         ASSERT_EQ(taken.size(), 2u);
         EXPECT_EQ(taken[0].kind, ULONG(kxSysDeviceInserted));
-        EXPECT_EQ(narrow(taken[0].name), "0000000a");
+        EXPECT_EQ(taken[0].identifier, 0xAu);
         EXPECT_EQ(taken[1].kind, ULONG(kxSysDeviceRemoved));
-        EXPECT_EQ(narrow(taken[1].name), "0000000b");
+        EXPECT_EQ(taken[1].identifier, 0xBu);
 
         taken.clear();
-        EXPECT_TRUE(queue.push({kxSysDeviceInserted, zu::tsq::WideString("0000000c")})) << "empty again";
+        EXPECT_TRUE(queue.push({kxSysDeviceInserted, 0xC})) << "empty again";
         queue.takeAll(taken);
         ASSERT_EQ(taken.size(), 1u);
-        EXPECT_EQ(narrow(taken[0].name), "0000000c");
-        queue.push({kxSysDeviceInserted, zu::tsq::WideString("0000000d")}); // left for the destructor
+        EXPECT_EQ(taken[0].identifier, 0xCu);
+        queue.push({kxSysDeviceInserted, 0xD}); // left for the destructor
     }
     EXPECT_EQ(vornSimLiveBlocks(), blocks);
 }
 
 TEST(ChangeQueue, ClearDropsEveryRecord) {
     ChangeQueue queue;
-    queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000001")});
-    queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000002")});
+    queue.push({kxSysDeviceInserted, 1});
+    queue.push({kxSysDeviceInserted, 2});
     queue.clear();
     EXPECT_TRUE(queue.empty());
     EXPECT_FALSE(queue.mayHoldRecords());
-    EXPECT_TRUE(queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000003")})) << "was empty";
+    EXPECT_TRUE(queue.push({kxSysDeviceInserted, 3})) << "was empty";
 }
 
-std::vector<std::string> takenNames(ChangeQueue &queue) {
+std::vector<uint32_t> takenIdentifiers(ChangeQueue &queue) {
     ChangeQueue::Records taken;
     queue.takeAll(taken);
-    std::vector<std::string> names;
+    std::vector<uint32_t> identifiers;
     for (const ChangeRecord &record : taken)
-        names.push_back(narrow(record.name));
-    return names;
+        identifiers.push_back(record.identifier);
+    return identifiers;
 }
 
 // Records pushed while held are kept from the worker; ending the hold keeps or drops exactly them,
@@ -75,35 +68,35 @@ std::vector<std::string> takenNames(ChangeQueue &queue) {
 TEST(ChangeQueue, AHoldKeepsBackItsOwnRecordsUntilPublishedOrDropped) {
     for (const bool publish : {true, false}) {
         ChangeQueue queue;
-        queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000001")});
+        queue.push({kxSysDeviceInserted, 1});
         queue.hold();
-        queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000002")});
-        queue.push({kxSysDeviceRemoved, zu::tsq::WideString("00000003")});
+        queue.push({kxSysDeviceInserted, 2});
+        queue.push({kxSysDeviceRemoved, 3});
         EXPECT_FALSE(queue.mayHoldRecords());
-        EXPECT_TRUE(takenNames(queue).empty()) << "nothing leaves while held";
+        EXPECT_TRUE(takenIdentifiers(queue).empty()) << "nothing leaves while held";
 
         EXPECT_TRUE(publish ? queue.publishHeld() : queue.dropHeld()) << "records are waiting";
         EXPECT_TRUE(queue.mayHoldRecords());
-        EXPECT_EQ(takenNames(queue), publish ? (std::vector<std::string>{"00000001", "00000002", "00000003"})
-                                             : (std::vector<std::string>{"00000001"}));
-        EXPECT_TRUE(queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000004")})) << "no longer held";
-        EXPECT_EQ(takenNames(queue), std::vector<std::string>{"00000004"});
+        EXPECT_EQ(takenIdentifiers(queue), publish ? (std::vector<uint32_t>{1, 2, 3})
+                                             : (std::vector<uint32_t>{1}));
+        EXPECT_TRUE(queue.push({kxSysDeviceInserted, 4})) << "no longer held";
+        EXPECT_EQ(takenIdentifiers(queue), std::vector<uint32_t>{4});
     }
 }
 
 TEST(ChangeQueue, AClearDuringAHoldLeavesItOnlyTheRecordsAfterIt) {
     ChangeQueue queue;
     queue.hold();
-    queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000001")});
+    queue.push({kxSysDeviceInserted, 1});
     queue.clear(); // the sink was withdrawn meanwhile
-    queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000002")});
+    queue.push({kxSysDeviceInserted, 2});
     EXPECT_FALSE(queue.dropHeld());
     EXPECT_TRUE(queue.empty());
 }
 
 TEST(ChangeQueue, SignalWakesAWaiterOnce) {
     ChangeQueue queue;
-    queue.push({kxSysDeviceInserted, zu::tsq::WideString("00000001")});
+    queue.push({kxSysDeviceInserted, 1});
     std::thread waiter([&] {
         queue.wait();
         ChangeQueue::Records taken;

@@ -1,8 +1,8 @@
 #include "devices/DeviceInventory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
-#include <utility>
 
 #include "brindle/CzuLock.h"
 #include "devices/ItemName.h"
@@ -10,128 +10,164 @@
 namespace zu::devices {
 namespace {
 
-constexpr unsigned kFirstBucketBits = 4;
+constexpr uint32_t kFirstCapacity = 16;
+constexpr size_t kBytesPerEntry = sizeof(iDeviceNode *) + sizeof(uint32_t);
 
-size_t bucketCount(unsigned bits) { return size_t(1) << bits; }
+size_t slotCount(unsigned bits) { return size_t(1) << bits; }
+
+// Linear probing stays short while at most three slots in four are taken.
+bool indexHolds(size_t entries, unsigned bits) { return entries * 4 <= slotCount(bits) * 3; }
 
 } // namespace
 
-// Identifiers are mostly handed out in sequence and looked up in the order they were listed, so
-// neighbouring identifiers keep to neighbouring buckets; the higher bits are folded in so that
-// identifiers that differ only there spread too.
-DeviceInventory::Bucket &DeviceInventory::bucketOf(uint32_t identifier) const noexcept {
-    const size_t folded = size_t(identifier ^ (identifier >> bucketBits_));
-    return buckets_[folded & (bucketCount(bucketBits_) - 1)];
+// Identifiers are mostly handed out in sequence, so neighbouring identifiers take neighbouring
+// slots without colliding; the higher bits are folded in so that identifiers that differ only
+// there spread too.
+size_t DeviceInventory::slotOf(uint32_t identifier) const noexcept {
+    const size_t folded = size_t(identifier ^ (identifier >> indexBits_));
+    return folded & (slotCount(indexBits_) - 1);
 }
 
-// Fibonacci hashing: node addresses a fixed step apart spread over all buckets, and the top bits
-// taken are the well-mixed ones.
-DeviceInventory::Bucket &DeviceInventory::bucketOf(iDeviceNode *node) const noexcept {
-    const uint64_t address = reinterpret_cast<uintptr_t>(node);
-    return buckets_[size_t((address * 0x9E3779B97F4A7C15ull) >> (64 - bucketBits_))];
-}
-
-// The entry is made before any index changes, so that nothing is listed when it fails.
+// Everything an append could need is allocated before anything changes, so that nothing is
+// listed when it fails.
 void DeviceInventory::append(iDeviceNode *node, uint32_t identifier) {
-    void *block = entryBlocks_.take(sizeof(Entry));
-    try {
-        makeRoomForOneMore();
-    } catch (...) {
-        entryBlocks_.give(block);
-        throw;
-    }
-    Entry *entry = new (block) Entry{node, nullptr, nullptr, nullptr, nullptr, identifier};
-    pushOntoBuckets(*entry);
-    linkAsNewest(*entry);
+    makeRoomForOneMore();
+    nodes_[used_] = node;
+    identifiers_[used_] = identifier;
+    indexPosition(used_);
+    ++used_;
     ++count_;
 }
 
-// At most one entry per bucket on average: the bucket array doubles when the entries would
-// outnumber it.
 void DeviceInventory::makeRoomForOneMore() {
-    if (buckets_ != nullptr && count_ < bucketCount(bucketBits_))
-        return;
-    const unsigned bits = buckets_ != nullptr ? bucketBits_ + 1 : kFirstBucketBits;
-    if (bits >= sizeof(size_t) * 8 - 4)
-        throw std::bad_alloc();
-    auto *buckets = static_cast<Bucket *>(zu::com::runtimeAllocate(bucketCount(bits) * sizeof(Bucket)));
-    rehash(buckets, bits);
+    if (used_ == capacity_ && used_ != count_ && (used_ - count_) * size_t(4) >= capacity_)
+        compact(); // a quarter of the array is removed entries: room without allocating
+    void *entries = nullptr;
+    uint32_t capacity = capacity_;
+    if (used_ == capacity_) {
+        if (capacity_ > UINT32_MAX / 2 || size_t(capacity_) * 2 > size_t(-1) / kBytesPerEntry)
+            throw std::bad_alloc();
+        capacity = capacity_ != 0 ? capacity_ * 2 : kFirstCapacity;
+        entries = zu::com::runtimeAllocate(capacity * kBytesPerEntry);
+    }
+    uint32_t *index = nullptr;
+    unsigned indexBits = indexBits_;
+    if (index_ == nullptr || !indexHolds(size_t(count_) + 1, indexBits_)) {
+        indexBits = index_ != nullptr ? indexBits_ + 1 : 5;
+        while (!indexHolds(size_t(count_) + 1, indexBits))
+            ++indexBits;
+        try {
+            index = static_cast<uint32_t *>(zu::com::runtimeAllocate(slotCount(indexBits) * sizeof(uint32_t)));
+        } catch (...) {
+            zu::com::runtimeFree(entries);
+            throw;
+        }
+    }
+    if (entries != nullptr)
+        adopt(entries, capacity);
+    if (index != nullptr)
+        adoptIndex(index, indexBits);
 }
 
-// Buckets the entries again oldest first, so that each chain runs newest first once more; the
-// insertion order stays as it is.
-void DeviceInventory::rehash(Bucket *buckets, unsigned bucketBits) noexcept {
-    std::memset(static_cast<void *>(buckets), 0, bucketCount(bucketBits) * sizeof(Bucket));
-    zu::com::runtimeFree(buckets_);
-    buckets_ = buckets;
-    bucketBits_ = bucketBits;
-    for (Entry *entry = oldest_; entry != nullptr; entry = entry->newer)
-        pushOntoBuckets(*entry);
+// Positions stay as they were, so the index stays valid.
+void DeviceInventory::adopt(void *entries, uint32_t capacity) noexcept {
+    auto **nodes = static_cast<iDeviceNode **>(entries);
+    auto *identifiers = reinterpret_cast<uint32_t *>(nodes + capacity);
+    if (used_ != 0) {
+        std::memcpy(static_cast<void *>(nodes), nodes_, used_ * sizeof(iDeviceNode *));
+        std::memcpy(identifiers, identifiers_, used_ * sizeof(uint32_t));
+    }
+    zu::com::runtimeFree(entries_);
+    entries_ = entries;
+    nodes_ = nodes;
+    identifiers_ = identifiers;
+    capacity_ = capacity;
 }
 
-void DeviceInventory::pushOntoBuckets(Entry &entry) noexcept {
-    Bucket &byIdentifier = bucketOf(entry.identifier);
-    entry.nextByIdentifier = byIdentifier.byIdentifier;
-    byIdentifier.byIdentifier = &entry;
-    Bucket &byNode = bucketOf(entry.node);
-    entry.nextByNode = byNode.byNode;
-    byNode.byNode = &entry;
+void DeviceInventory::adoptIndex(uint32_t *index, unsigned indexBits) noexcept {
+    zu::com::runtimeFree(index_);
+    index_ = index;
+    indexBits_ = indexBits;
+    rebuildIndex();
 }
 
-void DeviceInventory::linkAsNewest(Entry &entry) noexcept {
-    entry.older = newest_;
-    entry.newer = nullptr;
-    (newest_ != nullptr ? newest_->newer : oldest_) = &entry;
-    newest_ = &entry;
+void DeviceInventory::rebuildIndex() noexcept {
+    std::fill(index_, index_ + slotCount(indexBits_), kEmptySlot);
+    for (uint32_t position = 0; position < used_; ++position)
+        if (nodes_[position] != nullptr)
+            indexPosition(position);
 }
 
-void DeviceInventory::unchainByIdentifier(Entry &entry) noexcept {
-    Entry **link = &bucketOf(entry.identifier).byIdentifier;
-    while (*link != &entry)
-        link = &(*link)->nextByIdentifier;
-    *link = entry.nextByIdentifier;
+void DeviceInventory::indexPosition(uint32_t position) noexcept {
+    const size_t mask = slotCount(indexBits_) - 1;
+    size_t slot = slotOf(identifiers_[position]);
+    while (index_[slot] != kEmptySlot)
+        slot = (slot + 1) & mask;
+    index_[slot] = position;
 }
 
-void DeviceInventory::unlink(Entry &entry) noexcept {
-    (entry.older != nullptr ? entry.older->newer : oldest_) = entry.newer;
-    (entry.newer != nullptr ? entry.newer->older : newest_) = entry.older;
+// Backward-shift deletion: every later slot of the probe run that may move into the hole does,
+// so that no probe ever stops early at it.
+void DeviceInventory::unindexPosition(uint32_t position) noexcept {
+    const size_t mask = slotCount(indexBits_) - 1;
+    size_t hole = slotOf(identifiers_[position]);
+    while (index_[hole] != position)
+        hole = (hole + 1) & mask;
+    for (size_t slot = (hole + 1) & mask; index_[slot] != kEmptySlot; slot = (slot + 1) & mask) {
+        const size_t home = slotOf(identifiers_[index_[slot]]);
+        if (((slot - home) & mask) >= ((slot - hole) & mask)) {
+            index_[hole] = index_[slot];
+            hole = slot;
+        }
+    }
+    index_[hole] = kEmptySlot;
+}
+
+// Closes the gaps of removed entries, keeping the insertion order.
+void DeviceInventory::compact() noexcept {
+    uint32_t kept = 0;
+    for (uint32_t position = 0; position < used_; ++position) {
+        if (nodes_[position] == nullptr)
+            continue;
+        nodes_[kept] = nodes_[position];
+        identifiers_[kept] = identifiers_[position];
+        ++kept;
+    }
+    used_ = kept;
+    rebuildIndex();
 }
 
 std::optional<uint32_t> DeviceInventory::removeAll(iDeviceNode *node) {
-    if (count_ == 0)
+    if (count_ == 0 || node == nullptr)
         return std::nullopt;
     std::optional<uint32_t> oldestIdentifier;
-    Entry **link = &bucketOf(node).byNode;
-    while (*link != nullptr) {
-        Entry *entry = *link;
-        if (entry->node != node) {
-            link = &entry->nextByNode;
+    for (uint32_t position = 0; position < used_; ++position) {
+        if (nodes_[position] != node)
             continue;
-        }
-        *link = entry->nextByNode;
-        unchainByIdentifier(*entry);
-        unlink(*entry);
-        oldestIdentifier = entry->identifier; // the chain runs newest first
-        entryBlocks_.give(entry);
+        if (!oldestIdentifier)
+            oldestIdentifier = identifiers_[position];
+        unindexPosition(position);
+        nodes_[position] = nullptr;
         --count_;
     }
     if (count_ == 0)
-        releaseBuckets();
+        releaseStorage();
+    else if (used_ - count_ > count_)
+        compact(); // more removed entries than listed ones: the scans stay proportional to the list
     return oldestIdentifier;
 }
 
-void DeviceInventory::clear() noexcept {
-    for (Entry *entry = oldest_; entry != nullptr;)
-        entryBlocks_.give(std::exchange(entry, entry->newer));
-    oldest_ = newest_ = nullptr;
-    count_ = 0;
-    releaseBuckets();
-}
+void DeviceInventory::clear() noexcept { releaseStorage(); }
 
-void DeviceInventory::releaseBuckets() noexcept {
-    zu::com::runtimeFree(buckets_);
-    buckets_ = nullptr;
-    bucketBits_ = 0;
+void DeviceInventory::releaseStorage() noexcept {
+    zu::com::runtimeFree(entries_);
+    zu::com::runtimeFree(index_);
+    entries_ = nullptr;
+    nodes_ = nullptr;
+    identifiers_ = nullptr;
+    index_ = nullptr;
+    capacity_ = used_ = count_ = 0;
+    indexBits_ = 0;
 }
 
 iDeviceNode *DeviceInventory::findDevice(const char *itemName) const {
@@ -139,21 +175,25 @@ iDeviceNode *DeviceInventory::findDevice(const char *itemName) const {
     return identifier ? findDevice(*identifier) : nullptr;
 }
 
+// Entries of one identifier may sit in the probe run in any order: the oldest is the lowest
+// position among them.
 iDeviceNode *DeviceInventory::findDevice(uint32_t identifier) const {
     if (count_ == 0)
         return nullptr;
-    iDeviceNode *oldest = nullptr; // the chain runs newest first
-    for (const Entry *entry = bucketOf(identifier).byIdentifier; entry != nullptr; entry = entry->nextByIdentifier)
-        if (entry->identifier == identifier)
-            oldest = entry->node;
-    return oldest;
+    const size_t mask = slotCount(indexBits_) - 1;
+    uint32_t oldest = kEmptySlot;
+    for (size_t slot = slotOf(identifier); index_[slot] != kEmptySlot; slot = (slot + 1) & mask)
+        if (identifiers_[index_[slot]] == identifier)
+            oldest = std::min(oldest, index_[slot]);
+    return oldest != kEmptySlot ? nodes_[oldest] : nullptr;
 }
 
 HRESULT DeviceInventory::listItemNames(zu::com::ItemNameList &names) {
     Brindle::CzuLock guard(lock_);
     try {
-        for (const Entry *entry = oldest_; entry != nullptr; entry = entry->newer)
-            names.push_back(makeItemName(entry->identifier));
+        for (uint32_t position = 0; position < used_; ++position)
+            if (nodes_[position] != nullptr)
+                names.push_back(makeItemName(identifiers_[position]));
     } catch (const std::bad_alloc &) {
         return E_OUTOFMEMORY;
     }
@@ -167,8 +207,9 @@ HRESULT DeviceInventory::listIdentifiers(IdentifierList &identifiers) {
     } catch (const std::bad_alloc &) {
         return E_OUTOFMEMORY;
     }
-    for (const Entry *entry = oldest_; entry != nullptr; entry = entry->newer)
-        identifiers.push_back(entry->identifier);
+    for (uint32_t position = 0; position < used_; ++position)
+        if (nodes_[position] != nullptr)
+            identifiers.push_back(identifiers_[position]);
     return S_OK;
 }
 

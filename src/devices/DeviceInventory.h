@@ -1,5 +1,5 @@
-// The device nodes the expert reports, oldest insertion first, with look-up by identifier and by
-// node in constant time, so that look-up and listing stay linear in the number of devices. Nodes
+// The device nodes the expert reports, oldest insertion first, with look-up by identifier in
+// constant time, so that look-up and listing stay linear in the number of devices. Nodes
 // belong to the runtime: the inventory neither adds nor drops references on them.
 #pragma once
 
@@ -10,7 +10,6 @@
 
 #include "brindle/CzuCS.h"
 #include "brindle/CzuLock.h"
-#include "com/BlockPool.h"
 #include "com/EnumContainers.h"
 #include "com/RuntimeAllocator.h"
 #include <winapi.h>
@@ -32,7 +31,7 @@ public:
     // take it themselves), and holds it until the guard goes. Re-entrant; see brindle/LockOrder.h.
     [[nodiscard]] Brindle::CzuLock lock() { return Brindle::CzuLock(lock_); }
 
-    // Caller holds the lock. Appends even a node already listed. Throws std::bad_alloc, and then
+    // Caller holds the lock. Appends even a node already listed; the node is not null. Throws std::bad_alloc, and then
     // the node is not listed.
     void append(iDeviceNode *node, uint32_t identifier);
     // Caller holds the lock. Drops every entry of this node object; returns the identifier it was
@@ -53,41 +52,33 @@ public:
     HRESULT listIdentifiers(IdentifierList &identifiers);
 
 private:
-    // One block per listed node: chained into insertion order, and into one bucket chain by
-    // identifier and one by node. Bucket chains run newest first.
-    struct Entry {
-        iDeviceNode *node;
-        Entry *older;
-        Entry *newer;
-        Entry *nextByIdentifier;
-        Entry *nextByNode;
-        uint32_t identifier;
-    };
-    // The heads of the two chains that hash to the same bucket.
-    struct Bucket {
-        Entry *byIdentifier;
-        Entry *byNode;
-    };
+    // Listed nodes live in one runtime block, oldest first: nodes_[0, used_) and then identifiers_
+    // [0, used_) beside them. A removed entry keeps its place with a null node until the array is
+    // compacted, so that positions stay in insertion order. The index by identifier is open
+    // addressing with linear probing; each slot holds a position or kEmptySlot. Removal is handed
+    // only the node, and scans the nodes: one contiguous pass, where an index by node would cost
+    // another 10 bytes per device.
+    static constexpr uint32_t kEmptySlot = UINT32_MAX;
 
-    Bucket &bucketOf(uint32_t identifier) const noexcept;
-    Bucket &bucketOf(iDeviceNode *node) const noexcept;
+    size_t slotOf(uint32_t identifier) const noexcept;
     void makeRoomForOneMore();
-    void rehash(Bucket *buckets, unsigned bucketBits) noexcept;
-    void pushOntoBuckets(Entry &entry) noexcept;
-    void linkAsNewest(Entry &entry) noexcept;
-    void unchainByIdentifier(Entry &entry) noexcept;
-    void unlink(Entry &entry) noexcept;
-    void releaseBuckets() noexcept;
+    void adopt(void *entries, uint32_t capacity) noexcept;
+    void adoptIndex(uint32_t *index, unsigned indexBits) noexcept;
+    void indexPosition(uint32_t position) noexcept;
+    void unindexPosition(uint32_t position) noexcept;
+    void rebuildIndex() noexcept;
+    void compact() noexcept;
+    void releaseStorage() noexcept;
 
     Brindle::CzuCS lock_;
-    // Entries come in slabs: an insertion then makes no runtime block of its own, and
-    // notifications arrive in bursts of thousands when the tree is scanned.
-    zu::com::BlockPool entryBlocks_;
-    Bucket *buckets_ = nullptr;
-    unsigned bucketBits_ = 0; // 2^bucketBits_ buckets once there are any
-    size_t count_ = 0;
-    Entry *oldest_ = nullptr;
-    Entry *newest_ = nullptr;
+    void *entries_ = nullptr; // the one block that nodes_ and identifiers_ point into
+    iDeviceNode **nodes_ = nullptr;
+    uint32_t *identifiers_ = nullptr;
+    uint32_t capacity_ = 0;
+    uint32_t used_ = 0;  // positions taken, removed ones included
+    uint32_t count_ = 0; // entries listed
+    uint32_t *index_ = nullptr;
+    unsigned indexBits_ = 0; // 2^indexBits_ slots once there are any
 };
 
 } // namespace zu::devices

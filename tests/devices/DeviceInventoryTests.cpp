@@ -8,7 +8,6 @@
 #include "FakeDeviceNode.h"
 #include "support/WideText.h"
 #include "brindle/CzuLock.h"
-#include "com/BlockPool.h"
 #include "devices/DeviceInventory.h"
 #include "vornSim.h"
 
@@ -92,10 +91,11 @@ TEST_F(DeviceInventoryTest, RemovalDropsEveryEntryOfThatNodeOnly) {
 TEST_F(DeviceInventoryTest, AFailedAppendListsNothing) {
     {
         DeviceInventory inventory;
-        // Entries come from pools in sets; a full set makes the next append need new storage.
-        for (size_t i = 0; i < zu::com::BlockPool::kBlocksPerSlab; ++i)
+        // The entries' storage doubles from a power of two: a full one makes the next append grow it.
+        constexpr size_t kFull = 64;
+        for (size_t i = 0; i < kFull; ++i)
             inventory.append(&b_, 0x00FF);
-        const std::vector<std::u16string> before(zu::com::BlockPool::kBlocksPerSlab, u"000000ff");
+        const std::vector<std::u16string> before(kFull, u"000000ff");
         ASSERT_EQ(namesOf(inventory), before);
         // Every allocation of an append in turn fails, until the append needs no more of them.
         for (uint32_t after = 0;; ++after) {
@@ -184,6 +184,36 @@ TEST_F(DeviceInventoryTest, AgreesWithAPlainListThroughGrowthAndRemoval) {
                                          [&](const Listed &e) { return e.identifier == identifier; });
         EXPECT_EQ(inventory.findDevice(identifier), oldest != expected.end() ? oldest->node : nullptr) << identifier;
     }
+}
+
+// Identifiers four apiece that differ only in their top bits crowd the same probe runs; removing
+// most nodes then closes gaps in the runs and in the listing, and both must stay right.
+TEST_F(DeviceInventoryTest, RemovingMostNodesKeepsOrderAndLookUps) {
+    std::vector<FakeDeviceNode> nodes;
+    for (uint32_t i = 0; i < 800; ++i)
+        nodes.push_back(nodeWithIdentifier(((i & 3u) << 28) | (i >> 2)));
+    DeviceInventory inventory;
+    for (FakeDeviceNode &node : nodes)
+        inventory.append(&node, node.numberAttribute(0, nullptr));
+    const Brindle::CzuLock guard = inventory.lock();
+    std::vector<uint32_t> kept;
+    for (uint32_t i = 0; i < nodes.size(); ++i) {
+        const uint32_t identifier = nodes[i].numberAttribute(0, nullptr);
+        if (i % 10 == 3) {
+            kept.push_back(identifier);
+            continue;
+        }
+        ASSERT_EQ(inventory.removeAll(&nodes[i]), std::optional<uint32_t>(identifier)) << i;
+        ASSERT_EQ(inventory.findDevice(identifier), nullptr) << i;
+    }
+    for (uint32_t i = 3; i < nodes.size(); i += 10)
+        EXPECT_EQ(inventory.findDevice(nodes[i].numberAttribute(0, nullptr)), &nodes[i]) << i;
+    zu::devices::IdentifierList identifiers;
+    ASSERT_EQ(inventory.listIdentifiers(identifiers), S_OK);
+    EXPECT_EQ(std::vector<uint32_t>(identifiers.begin(), identifiers.end()), kept);
+    inventory.append(&nodes[0], 0); // the array takes appends again after closing its gaps
+    EXPECT_EQ(inventory.findDevice(uint32_t(0)), &nodes[0]);
+    EXPECT_EQ(namesOf(inventory).back(), u"00000000");
 }
 
 TEST_F(DeviceInventoryTest, ClearEmptiesWithoutAllocatingAndLeavesItUsable) {

@@ -20,12 +20,14 @@ bool indexHolds(size_t entries, unsigned bits) { return entries * 4 <= slotCount
 
 } // namespace
 
-// Identifiers are mostly handed out in sequence, so neighbouring identifiers take neighbouring
-// slots without colliding; the higher bits are folded in so that identifiers that differ only
-// there spread too.
+// Multiplicative hashing, the top bits of the product: identifiers handed out in sequence spread
+// over the table instead of filling one run of neighbouring slots, which every look-up would then
+// walk to its end.
 size_t DeviceInventory::slotOf(uint32_t identifier) const noexcept {
-    const size_t folded = size_t(identifier ^ (identifier >> indexBits_));
-    return folded & (slotCount(indexBits_) - 1);
+    if (indexBits_ == 0)
+        return 0;
+    const uint32_t mixed = identifier * UINT32_C(0x9E3779B9);
+    return size_t(mixed >> (32 - indexBits_));
 }
 
 // Everything an append could need is allocated before anything changes, so that nothing is

@@ -2,6 +2,7 @@
 #include "lab/model/LabState.h"
 #include "lab/view/LabOutput.h"
 #include "lab/view/TerminalOutlet.h"
+#include "lab/view/TerminalText.h"
 #include "report/DeviceJson.h"
 #include "report/Inventory.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -236,6 +238,35 @@ TEST(LabOutput, LinesByStationWithEmptyStationsAndTheSelection) {
     writeLabJson(streamed, labLines(lab.stations(), {}));
     EXPECT_EQ(Json::parse(streamed.str()), labJson(labLines(lab.stations(), {})));
     EXPECT_EQ(streamed.str(), labJson(labLines(lab.stations(), {})).dump(2) + "\n");
+}
+
+// A station's texts reach the terminal as text: no control sequence, no line of their own, no
+// line without end; what needs no escape stays as it was.
+TEST(TerminalText, EscapesControlsAndBoundsAStationsText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Varnholt \xC3\xA9 7155", "Varnholt \xC3\xA9 7155"},
+        {"\x1B[2J\x1B]0;owned\x07", "\\x1B[2J\\x1B]0;owned\\x07"},
+        {"a\r\nb\tc\x7F", "a\\x0D\\x0Ab\\x09c\\x7F"},
+        {"\xC2\x9B" "31m \xC2\xA0", "\\u009B31m \xC2\xA0"}, // a C1 CSI is escaped, a no-break space is not
+        {std::string(kTerminalTextLimit, 'x'), std::string(kTerminalTextLimit, 'x')},
+        {std::string(kTerminalTextLimit, 'x') + "\xC3\xA9", std::string(kTerminalTextLimit, 'x') + "..."},
+    };
+    for (const auto &[text, shown] : cases)
+        EXPECT_EQ(terminalText(text), shown) << text;
+
+    DeviceRecord hostile = board("00000001", 1);
+    hostile.properties[3].value = std::string("\x1B[2J\nforged line");
+    LabState lab("zuvornsys");
+    lab.take(deviceMessage("alpha", hostile), nullptr);
+    std::ostringstream table;
+    printLabTable(table, labLines(lab.stations(), {}));
+    const std::string shownTable = table.str();
+    EXPECT_EQ(shownTable.find('\x1B'), std::string::npos) << shownTable;
+    EXPECT_EQ(std::count(shownTable.begin(), shownTable.end(), '\n'), 2) << shownTable;
+    std::ostringstream watch;
+    const LabDevice &device = lab.stations().at("alpha").devices.at("00000001");
+    printLabChange(watch, ShownChange{ShownChange::Kind::Arrival, device.item, device.item, &device.line}, "T", false);
+    EXPECT_EQ(watch.str(), "T  00000001  arrival  00000001  \\x1B[2J\\x0Aforged line\n");
 }
 
 } // namespace

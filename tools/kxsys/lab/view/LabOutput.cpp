@@ -1,6 +1,7 @@
 #include "lab/view/LabOutput.h"
 
 #include "lab/model/LabState.h"
+#include "lab/view/TerminalText.h"
 #include "report/Inventory.h"
 #include "report/TextColumns.h"
 
@@ -86,8 +87,12 @@ std::vector<LabLine> labLines(const std::map<std::string, LabStation> &stations,
 void printLabTable(std::ostream &out, const std::vector<LabLine> &lines) {
     std::vector<Row> rows{headerRow()};
     rows.reserve(lines.size() + 1);
-    for (const LabLine &line : lines)
-        rows.push_back(rowOf(line));
+    for (const LabLine &line : lines) {
+        Row row = rowOf(line);
+        for (std::string &text : row)
+            text = terminalText(text);
+        rows.push_back(std::move(row));
+    }
     printAlignedRows(out, rows);
 }
 
@@ -244,7 +249,7 @@ void printLabChange(std::ostream &out, const ShownChange &change, const std::str
     if (change.kind == ShownChange::Kind::Arrival) {
         for (InventoryColumn column : {InventoryColumn::Product, InventoryColumn::Serial})
             if (!(*change.line)[columnIndex(column)].empty())
-                out << "  " << (*change.line)[columnIndex(column)];
+                out << "  " << terminalText((*change.line)[columnIndex(column)]);
     }
     out << std::endl;
 }

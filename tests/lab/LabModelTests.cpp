@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <sstream>
 
@@ -34,8 +35,19 @@ DeviceRecord board(const std::string &item, uint32_t vendor) {
 
 LabMessage read(const std::string &topic, const std::string &payload) { return readLabMessage("zuvornsys", topic, payload); }
 
-LabMessage deviceMessage(const std::string &station, const DeviceRecord &device, const std::string &since = "T") {
-    return read("zuvornsys/" + station + "/devices/" + device.item, devicePayload(device, station, since));
+LabMessage deviceMessage(const std::string &station, const DeviceRecord &device, const std::string &since = "T",
+                         const std::string &session = "") {
+    return read("zuvornsys/" + station + "/devices/" + device.item, devicePayload(device, station, since, session));
+}
+
+LabMessage sessionDevice(const std::string &station, const std::string &item, const std::string &session) {
+    return deviceMessage(station, board(item, 1), "T", session);
+}
+
+// A status of today's kxsys: its session and how many devices that session has.
+LabMessage sessionStatus(const std::string &station, const std::string &session, size_t devices) {
+    PublisherIdentity publisher{"run-" + station, "T0", "host", "", session};
+    return read("zuvornsys/" + station + "/status", onlineStatus("T", ExpertIdentity{"", "ZU", "", "1"}, devices, publisher));
 }
 
 // The model, with the changes it tells written down as "KIND station/item".
@@ -62,9 +74,11 @@ struct ToldLab {
 
 using Told = std::vector<std::string>;
 
+// A status as a station of an older kxsys wrote it: no session.
 LabMessage statusMessage(const std::string &station, bool online) {
     return read("zuvornsys/" + station + "/status",
-                online ? onlineStatus("T", ExpertIdentity{"", "ZU", "", "1"}, 1) : willStatus());
+                online ? R"({"state":"online","since":"T","expert":{"name":"ZU","version":"1"},"devices":1})"
+                       : R"({"state":"offline","since":null})");
 }
 
 TEST(LabMessage, AStationsDeviceReadsBackToTheInventoryLineTheStationWouldPrint) {
@@ -99,7 +113,7 @@ TEST(LabMessage, APropertiesTextIsThePublishedObjectExactly) {
 }
 
 TEST(LabMessage, WhatNoStationWritesIsJunkNamingTheTopic) {
-    const std::string valid = devicePayload(board("00000001", 1), "alpha", "T");
+    const std::string valid = devicePayload(board("00000001", 1), "alpha", "T", "s1");
     const std::pair<std::string, std::string> cases[] = {
         {"zuvornsys/alpha/devices/00000001", "not json"},
         {"zuvornsys/alpha/devices/00000001", "[1, 2]"},
@@ -162,18 +176,106 @@ TEST(LabState, AChangeHoldsTheDeviceAsItWasAndAsItIs) {
 
 TEST(LabState, AResyncFindsTheDevicesThatLeftWhileTheViewWasAway) {
     ToldLab lab;
+    lab.take(statusMessage("alpha", true));
+    lab.take(statusMessage("bravo", true));
     lab.take(deviceMessage("alpha", board("00000001", 1)));
     lab.take(deviceMessage("alpha", board("00000002", 1)));
     lab.take(deviceMessage("bravo", board("00000003", 1)));
     lab.lab.beginResync();
+    EXPECT_EQ(lab.take(statusMessage("alpha", true)), Told{});
     lab.take(deviceMessage("alpha", board("00000002", 1)));
-    lab.take(deviceMessage("bravo", board("00000003", 1)));
+    EXPECT_FALSE(lab.lab.resyncWhole()); // bravo's status has not come again
     lab.told.clear();
+    // A broker that lost its messages: bravo is left as it was, for its own next connection to tell.
     lab.lab.endResync(lab.sink);
     EXPECT_EQ(lab.told, Told{"removal alpha/00000001"});
+    EXPECT_EQ(lab.lab.stations().at("bravo").devices.size(), 1u);
     lab.told.clear();
     lab.lab.endResync(lab.sink);
     EXPECT_EQ(lab.told, Told{});
+}
+
+// Whatever order the broker delivers a retained set in, the lab is whole only once every
+// station's status and each device of its session have come.
+TEST(LabState, WholeOnceEveryStationsStatusAndAllItsSessionsDevicesCameInAnyOrder) {
+    const std::vector<LabMessage> messages = {
+        sessionStatus("alpha", "a1", 2), sessionDevice("alpha", "00000001", "a1"), sessionDevice("alpha", "00000002", "a1"),
+        sessionStatus("bravo", "b1", 1), sessionDevice("bravo", "00000003", "b1"), statusMessage("charlie", true),
+    };
+    std::vector<size_t> order(messages.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    size_t orders = 0;
+    // Whole: a status came, and no station with a message taken has one still to come.
+    const auto expectedWhole = [&](size_t taken) {
+        std::set<std::string> known, missing;
+        bool status = false;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const LabMessage &message = messages[order[i]];
+            (i < taken ? known : missing).insert(message.station);
+            status |= i < taken && message.kind == LabMessage::Kind::Status;
+        }
+        for (const std::string &station : known)
+            if (missing.count(station) != 0)
+                return false;
+        return status;
+    };
+    do {
+        LabState lab("zuvornsys");
+        for (size_t i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(lab.whole(), expectedWhole(i)) << "after " << i << " of " << order.size();
+            lab.take(LabMessage(messages[order[i]]), nullptr);
+        }
+        ASSERT_TRUE(lab.whole());
+        EXPECT_TRUE(lab.shortStations().empty());
+        ++orders;
+    } while (std::next_permutation(order.begin(), order.end()) && orders < 720);
+
+    LabState shortLab("zuvornsys");
+    shortLab.take(sessionStatus("alpha", "a1", 3), nullptr);
+    shortLab.take(sessionDevice("alpha", "00000001", "a1"), nullptr);
+    shortLab.take(sessionDevice("bravo", "00000003", "b1"), nullptr); // its status never came
+    ASSERT_EQ(shortLab.shortStations().size(), 2u);
+    EXPECT_EQ(shortLab.shortStations()[0]->sessionDevicesHeld, 1u);
+    EXPECT_FALSE(shortLab.shortStations()[1]->statusSeen);
+    EXPECT_FALSE(LabState("zuvornsys").whole()); // no status at all is not a whole lab
+}
+
+TEST(LabState, ADeviceOfAnOlderSessionIsNeverShownOnceTheSessionIsWhole) {
+    ToldLab lab;
+    // A first retained set: what an older connection left behind comes before and after.
+    lab.lab.take(sessionDevice("alpha", "00000001", "old"), nullptr);
+    lab.lab.take(sessionStatus("alpha", "new", 1), nullptr);
+    lab.lab.take(sessionDevice("alpha", "00000002", "new"), nullptr);
+    EXPECT_TRUE(lab.lab.whole());
+    lab.lab.take(sessionDevice("alpha", "00000003", "old"), nullptr);
+    const auto &devices = lab.lab.stations().at("alpha").devices;
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices.begin()->first, "00000002");
+    EXPECT_EQ(lab.take(sessionDevice("alpha", "00000004", "old")), Told{});
+    // An older copy of a present device does not replace it.
+    EXPECT_EQ(lab.take(deviceMessage("alpha", board("00000002", 9), "T", "old")), Told{});
+    EXPECT_EQ(std::get<uint32_t>(devices.at("00000002").record.properties[1].value), 1u);
+}
+
+// A station that connects again publishes everything under a new session: the view tells only
+// the devices that left meanwhile, once the new session is whole.
+TEST(LabState, ANewSessionTellsOnlyWhatChanged) {
+    ToldLab lab;
+    lab.take(sessionStatus("alpha", "s1", 2));
+    lab.take(sessionDevice("alpha", "00000001", "s1"));
+    lab.take(sessionDevice("alpha", "00000002", "s1"));
+    EXPECT_EQ(lab.take(sessionStatus("alpha", "s2", 1)), Told{});
+    EXPECT_FALSE(lab.lab.whole());
+    EXPECT_EQ(lab.take(sessionDevice("alpha", "00000002", "s2")), Told{"removal alpha/00000001"});
+    EXPECT_TRUE(lab.lab.whole());
+    // A second delivery of the same retained set tells nothing.
+    EXPECT_EQ(lab.take(sessionStatus("alpha", "s2", 1)), Told{});
+    EXPECT_EQ(lab.take(sessionDevice("alpha", "00000002", "s2")), Told{});
+    // An arrival raises the count after its device: whole throughout.
+    EXPECT_EQ(lab.take(sessionDevice("alpha", "00000005", "s2")), Told{"arrival alpha/00000005"});
+    EXPECT_EQ(lab.take(sessionStatus("alpha", "s2", 2)), Told{});
+    EXPECT_TRUE(lab.lab.whole());
 }
 
 // The terminal's watch lines, without their times: --where decides what is shown, a device that

@@ -23,59 +23,167 @@ std::vector<std::string> topicsOf(const std::vector<Outgoing> &messages) {
     return topics;
 }
 
+PublisherIdentity run(const std::string &instance, const std::string &started) {
+    return PublisherIdentity{instance, started, "bench-host", "", ""};
+}
+
+LabMessage readBack(const Outgoing &message) { return readLabMessage("lab", message.topic, message.payload); }
+
 class StationPublisherTest : public ::testing::Test {
 protected:
-    StationPublisher publisher{"lab", "alpha", ExpertIdentity{"{id}", "ZU-VORN", "zu", "16.0"}};
+    StationPublisher publisher{"lab", "alpha", ExpertIdentity{"{id}", "ZU-VORN", "zu", "16.0"},
+                               run("1111", "2026-01-02T00:00:00Z")};
+
+    // What another run of the station writes as its status.
+    static LabMessage otherStatus(const std::string &instance, const std::string &started, bool online = true,
+                                  const std::string &replaces = "") {
+        PublisherIdentity other = run(instance, started);
+        other.replaces = replaces;
+        other.session = "9999";
+        return readLabMessage("lab", "lab/alpha/status",
+                              online ? onlineStatus("T9", ExpertIdentity{}, 0, other) : willStatus(other));
+    }
 };
 
 TEST_F(StationPublisherTest, TheMessagesAreTheExactBytesTheLabReads) {
     publisher.setPresent({board("00001a2b", "01A2B3C4")}, "2026-01-02T03:04:05Z");
-    const std::vector<Outgoing> out = publisher.connected("2026-01-02T03:04:06.500000Z");
+    const std::vector<Outgoing> out = publisher.connected("2026-01-02T03:04:06.500000Z", "5e55");
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].topic, "lab/alpha/status");
     EXPECT_EQ(out[0].payload, R"({"state":"online","since":"2026-01-02T03:04:06.500000Z",)"
-                              R"("expert":{"name":"ZU-VORN","version":"16.0"},"devices":1})");
+                              R"("expert":{"name":"ZU-VORN","version":"16.0"},"devices":1,"session":"5e55",)"
+                              R"("instance":"1111","started":"2026-01-02T00:00:00Z","host":"bench-host"})");
     EXPECT_EQ(out[1].topic, "lab/alpha/devices/00001a2b");
     EXPECT_EQ(out[1].payload, R"({"item":"00001a2b","properties":{"kTagBusClass":1,"kTagSerialNumber":"01A2B3C4",)"
-                              R"("kTagLocationNumber":-1},"station":"alpha","since":"2026-01-02T03:04:05Z"})");
+                              R"("kTagLocationNumber":-1},"station":"alpha","since":"2026-01-02T03:04:05Z",)"
+                              R"("session":"5e55"})");
     EXPECT_TRUE(out[0].retain && out[1].retain);
-    EXPECT_EQ(publisher.will().payload, R"({"state":"offline","since":null})");
-    EXPECT_EQ(publisher.stopping("T").payload, R"({"state":"offline","since":"T"})");
+    EXPECT_EQ(publisher.will().payload, R"({"state":"offline","since":null,"instance":"1111",)"
+                                        R"("started":"2026-01-02T00:00:00Z","host":"bench-host"})");
+    EXPECT_EQ(publisher.stopping("T").payload, R"({"state":"offline","since":"T","devices":1,"session":"5e55",)"
+                                               R"("instance":"1111","started":"2026-01-02T00:00:00Z","host":"bench-host"})");
     const std::vector<Outgoing> removal = publisher.removal("00001a2b", "T2");
     ASSERT_EQ(removal.size(), 3u);
     EXPECT_EQ(removal[1].payload, R"({"event":"removal","item":"00001a2b","time":"T2"})");
     EXPECT_FALSE(removal[1].retain);
+    // Read back, the status and the device name the same session, and the count.
+    const LabMessage status = readBack(out[0]);
+    EXPECT_EQ(status.status.session, "5e55");
+    EXPECT_EQ(status.status.devices, std::optional<size_t>(1));
+    EXPECT_EQ(status.status.instance, "1111");
+    EXPECT_EQ(readBack(out[1]).device.session, "5e55");
 }
 
 TEST_F(StationPublisherTest, ChangesWhileAwayAreNotReplayedButTheNextConnectionPublishesTheState) {
     publisher.setPresent({board("00000001", "1"), board("00000002", "2")}, "T0");
-    publisher.connected("T1");
+    publisher.connected("T1", "s1");
     publisher.disconnected();
     EXPECT_TRUE(publisher.arrival(board("00000003", "3"), "T2").empty());
     EXPECT_TRUE(publisher.removal("00000001", "T3").empty());
-    const std::vector<Outgoing> out = publisher.connected("T4");
+    const std::vector<Outgoing> out = publisher.connected("T4", "s2");
     EXPECT_EQ(topicsOf(out), (std::vector<std::string>{"lab/alpha/status", "lab/alpha/devices/00000002",
                                                        "lab/alpha/devices/00000003"}));
     EXPECT_NE(out[0].payload.find(R"("devices":2)"), std::string::npos);
     EXPECT_NE(out[2].payload.find(R"("since":"T2")"), std::string::npos); // when it was first seen
+    EXPECT_EQ(readBack(out[2]).device.session, "s2");                     // ... under the new session
 }
 
-TEST_F(StationPublisherTest, RetainedDevicesNoLongerPresentAreClearedOnceTheRetainedSetIsRead) {
+TEST_F(StationPublisherTest, ADeviceMessageOfAnotherSessionIsAnsweredAtOnce) {
     publisher.setPresent({board("00000002", "2")}, "T0");
-    publisher.connected("T1");
-    publisher.retainedDeviceSeen("00000001"); // left while the station was away
-    publisher.retainedDeviceSeen("00000002");
-    publisher.retainedDeviceSeen("00000003"); // ... and this one arrives before the set is read
-    publisher.arrival(board("00000003", "3"), "T2");
-    EXPECT_EQ(topicsOf(publisher.retainedSetComplete()), (std::vector<std::string>{"lab/alpha/devices/00000001 (cleared)"}));
-    EXPECT_TRUE(publisher.retainedSetComplete().empty());
-    publisher.retainedDeviceSeen("00000009"); // a live message after the set: not stale
-    EXPECT_TRUE(publisher.retainedSetComplete().empty());
+    const std::vector<Outgoing> first = publisher.connected("T1", "s1");
+    const std::vector<Outgoing> now = publisher.connected("T2", "s2");
+    // Left behind by the older connection: a device gone meanwhile is cleared, a present one
+    // (the broker's older copy, delivered after the new one) is published again.
+    LabMessage gone = readLabMessage("lab", "lab/alpha/devices/00000001",
+                                     devicePayload(board("00000001", "1"), "alpha", "T0", "s1"));
+    EXPECT_EQ(topicsOf(publisher.seen(gone).out), (std::vector<std::string>{"lab/alpha/devices/00000001 (cleared)"}));
+    const OwnTopicReaction again = publisher.seen(readBack(first[1]));
+    ASSERT_EQ(again.out.size(), 1u);
+    EXPECT_EQ(again.out[0].payload, now[1].payload);
+    // Its own messages read back, and clears of absent devices, need nothing.
+    EXPECT_TRUE(publisher.seen(readBack(now[1])).out.empty());
+    EXPECT_TRUE(publisher.seen(readBack(now[0])).out.empty());
+    EXPECT_TRUE(publisher.seen(readLabMessage("lab", "lab/alpha/devices/00000001", "")).out.empty());
+    // A clear of a present device (another writer) is answered by the device.
+    EXPECT_EQ(publisher.seen(readLabMessage("lab", "lab/alpha/devices/00000002", "")).out.size(), 1u);
+    // While disconnected nothing is answered.
+    publisher.disconnected();
+    EXPECT_TRUE(publisher.seen(gone).out.empty());
+}
+
+TEST_F(StationPublisherTest, AStatusThatIsNotItsOwnIsAnsweredByItsOwn) {
+    publisher.setPresent({}, "T0");
+    const std::vector<Outgoing> first = publisher.connected("T1", "s1");
+    publisher.connected("T2", "s2");
+    const struct {
+        const char *what;
+        LabMessage status;
+    } cases[] = {
+        {"its own will, from an older connection", readLabMessage("lab", "lab/alpha/status", publisher.will().payload)},
+        {"its own older connection's status", readBack(first[0])},
+        {"the status deleted", readLabMessage("lab", "lab/alpha/status", "")},
+        {"another run's will", otherStatus("2222", "2026-01-01T00:00:00Z", false)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LabMessage status = c.status;
+        if (status.kind == LabMessage::Kind::Other)
+            status.kind = LabMessage::Kind::Status; // an empty status reads as nothing to show
+        const OwnTopicReaction reaction = publisher.seen(status);
+        ASSERT_EQ(reaction.out.size(), 1u);
+        EXPECT_EQ(readBack(reaction.out[0]).status.session, "s2");
+        EXPECT_TRUE(readBack(reaction.out[0]).status.online);
+        EXPECT_EQ(reaction.stop, OwnTopicReaction::Stop::No);
+    }
+}
+
+TEST_F(StationPublisherTest, OfTwoRunsOnlineTheOneThatStartedLaterYieldsAndAReplacedOneStops) {
+    publisher.setPresent({}, "T0");
+    publisher.connected("T1", "s1");
+    const OwnTopicReaction later = publisher.seen(otherStatus("2222", "2026-01-03T00:00:00Z"));
+    EXPECT_EQ(later.stop, OwnTopicReaction::Stop::No);
+    EXPECT_EQ(later.out.size(), 1u); // its own status again
+    EXPECT_EQ(later.note, "alpha is also published by host bench-host (online since T9), which started later and stops");
+
+    const OwnTopicReaction earlier = publisher.seen(otherStatus("0000", "2026-01-01T00:00:00Z"));
+    EXPECT_EQ(earlier.stop, OwnTopicReaction::Stop::Yielded);
+    EXPECT_TRUE(earlier.out.empty());
+    EXPECT_EQ(earlier.note, "alpha is also published by host bench-host (online since T9), which started first; stopping");
+
+    const OwnTopicReaction replaced = publisher.seen(otherStatus("3333", "2026-01-03T00:00:00Z", true, "1111"));
+    EXPECT_EQ(replaced.stop, OwnTopicReaction::Stop::Replaced);
+    EXPECT_EQ(replaced.note, "alpha was taken over by host bench-host (online since T9); stopping");
+}
+
+TEST_F(StationPublisherTest, ARunRefusesAStationOnlineUnderAnotherUnlessItReplacesIt) {
+    EXPECT_EQ(publisher.refusalFor(std::nullopt, false), std::nullopt);
+    EXPECT_EQ(publisher.refusalFor(otherStatus("2222", "T", false).status, false), std::nullopt); // offline
+    const StationStatus online = otherStatus("2222", "2026-01-01T00:00:00Z").status;
+    EXPECT_EQ(publisher.refusalFor(online, false),
+              "alpha is already published by host bench-host (online since T9); stop that one, or take the station "
+              "over with --replace");
+    EXPECT_EQ(publisher.refusalFor(online, true), std::nullopt);
+    publisher.setPresent({}, "T0");
+    const std::vector<Outgoing> out = publisher.connected("T1", "s1");
+    EXPECT_EQ(readBack(out[0]).status.replaces, "2222");
+    // The one it replaced, still online for a moment, started first but does not make it yield.
+    EXPECT_EQ(publisher.seen(otherStatus("2222", "2026-01-01T00:00:00Z")).stop, OwnTopicReaction::Stop::No);
+}
+
+TEST_F(StationPublisherTest, AHostileStatusIsBoundedInTheLinesThatNameIt) {
+    StationStatus hostile;
+    hostile.online = true;
+    hostile.instance = "2222";
+    hostile.host = "evil\x1b[2J" + std::string(200, 'h') + "\nforged";
+    const std::string text = publisherText(hostile);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_LE(text.size(), 80u);
 }
 
 TEST_F(StationPublisherTest, LiveChangesGoOutDeviceFirstThenEventThenCount) {
     publisher.setPresent({}, "T0");
-    publisher.connected("T1");
+    publisher.connected("T1", "s1");
     const std::vector<Outgoing> arrival = publisher.arrival(board("00000005", "5"), "T2");
     EXPECT_EQ(topicsOf(arrival), (std::vector<std::string>{"lab/alpha/devices/00000005", "lab/alpha/events",
                                                            "lab/alpha/status"}));

@@ -8,21 +8,60 @@
 #include "lab/session/MqttSession.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace kxsys::lab {
 namespace {
 
-constexpr auto kRetainedSetTimeout = std::chrono::seconds(60);
+// However long the broker goes on delivering, a first retained set ends by then.
+constexpr auto kRetainedSetCap = std::chrono::seconds(120);
+constexpr auto kTickPeriod = std::chrono::milliseconds(250);
+
+const OptionSpec kWaitOption{"--wait", true, R"(
+  --wait SECONDS   how long a lab that is not whole yet (a station's status
+                   or some of its devices missing) is waited for after the
+                   broker's last message (default: 3)
+)"};
+
+std::chrono::milliseconds waitOption(const Invocation &invocation) {
+    const std::optional<std::string> text = invocation.value(kWaitOption.name);
+    if (!text)
+        return std::chrono::seconds(3);
+    char *end = nullptr;
+    const double seconds = std::strtod(text->c_str(), &end);
+    if (text->empty() || end != text->c_str() + text->size() || !std::isfinite(seconds) || seconds < 0 ||
+        seconds > 3600)
+        throw UsageError("--wait needs a number of seconds from 0 to 3600, not '" + *text + "'");
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
 
 void rethrowOutletFailure(const LabFeed &feed) {
     if (const std::exception_ptr failure = feed.outletFailure())
         std::rethrow_exception(failure);
 }
 
+// One line per short station; the exit status of a one-shot lab: 3 when short, 1 when no
+// station's status came at all.
+int reportShortLab(const LabFeed &feed, const std::string &broker, bool following, std::ostream &err) {
+    if (!feed.anyStatus()) {
+        err << "kxsys: " << (following ? "warning: " : "") << "no station's status arrived from " << broker
+            << "; a broker that keeps retained messages for exact topics only (not for wildcard"
+               " subscriptions) is the likely cause, or no station ever published there"
+            << std::endl;
+        return 1;
+    }
+    const std::vector<std::string> warnings = feed.shortWarnings();
+    for (const std::string &warning : warnings)
+        err << "kxsys: warning: " << warning << std::endl;
+    return warnings.empty() ? 0 : 3;
+}
+
 } // namespace
 
 std::vector<const OptionSpec *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds) {
     std::vector<const OptionSpec *> options = brokerOptions();
+    options.push_back(&kWaitOption);
     for (const LabOutletKind *kind : kinds)
         for (const OptionSpec *option : kind->options())
             if (std::find(options.begin(), options.end(), option) == options.end())
@@ -35,6 +74,7 @@ LabRunOptions labRunOptions(const Invocation &invocation, const std::vector<cons
     options.broker = brokerAccess(invocation);
     options.root = rootTopic(invocation);
     options.station = stationOption(invocation).value_or(std::string());
+    options.wait = waitOption(invocation);
     for (const LabOutletKind *kind : kinds)
         if (LabOutletMaker maker = kind->parse(invocation))
             options.outlets.push_back(std::move(maker));
@@ -53,21 +93,27 @@ int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err) {
     const bool untilStopped = std::any_of(attached.begin(), attached.end(),
                                           [](const LabOutlet *outlet) { return !outlet->finishedWhenWhole(); });
 
-    LabFeed feed(LabFeedOptions{options.root, options.station, untilStopped}, attached, err);
+    LabFeed feed(LabFeedOptions{options.root, options.station, untilStopped, options.wait}, attached, err);
     MqttSession session(options.broker, clientId("lab"), std::nullopt, feed.handlers());
     feed.attach(session);
     session.start();
-    if (!feed.waitUntilWhole(kRetainedSetTimeout))
-        throw SetupError("the broker " + session.brokerText() + " did not deliver its retained messages");
+    if (!feed.runUntilWhole(kRetainedSetCap)) {
+        rethrowOutletFailure(feed);
+        throw SetupError("the broker " + session.brokerText() + " did not end its retained messages");
+    }
     rethrowOutletFailure(feed);
+    const int status = reportShortLab(feed, session.brokerText(), untilStopped, err);
     if (untilStopped)
-        waitForStop();
+        while (!stopRequested() && !feed.outletFailure()) {
+            waitForStop(StopClock::now() + kTickPeriod);
+            feed.tick();
+        }
     session.disconnect();
     if (untilStopped)
         feed.stopped();
     rethrowOutletFailure(feed);
     stopCompleted();
-    return 0;
+    return untilStopped ? 0 : status;
 }
 
 } // namespace kxsys::lab

@@ -5,6 +5,7 @@
 #include "lab/LabOutletKind.h"
 #include "lab/session/BrokerAccess.h"
 
+#include <chrono>
 #include <ostream>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct LabRunOptions {
     BrokerAccess broker;
     std::string root;
     std::string station; // --station: this station alone
+    std::chrono::milliseconds wait{3000}; // --wait: for a lab not whole, after the broker's last message
     std::vector<LabOutletMaker> outlets;
 };
 
@@ -22,7 +24,9 @@ LabRunOptions labRunOptions(const Invocation &invocation, const std::vector<cons
 // The broker's options, then every kind's.
 std::vector<const OptionSpec *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds);
 
-// Exit status 0; throws SetupError when the broker cannot be reached or delivers no retained set.
+// Exit status 0; 3 when a one-shot lab stayed short (a station's status or devices missing after
+// the wait), 1 when no station's status arrived at all. Throws SetupError when the broker cannot
+// be reached or never ends its retained set.
 int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err);
 
 } // namespace kxsys::lab

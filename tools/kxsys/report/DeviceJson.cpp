@@ -122,7 +122,7 @@ std::optional<Property> propertyNamed(const std::string &name, const Scalar &val
 }
 
 // The JSON library's event interface, for the one form of a device message: the top-level
-// members item, properties, station and since (others are skipped), and in properties one
+// members item, properties, station, since and session (others are skipped), and in properties one
 // scalar per tag.
 class DeviceReader final : public nlohmann::json_sax<Json> {
 public:
@@ -233,6 +233,8 @@ private:
             published_.station = std::move(value.text);
         } else if (key_ == Fields::since && value.kind == Scalar::Kind::Text) {
             published_.since = std::move(value.text);
+        } else if (key_ == Fields::session && value.kind == Scalar::Kind::Text) {
+            published_.session = std::move(value.text);
         }
         return true;
     }

@@ -1,6 +1,6 @@
 // A device's JSON form, written and read here against one table of member names:
 //   {"item": "00001a2b", "properties": {"kTagVendorName": "...", "0x1234567": 5, ...}}
-// as `kxsys get --json` prints it; a station's message adds "station" and "since".
+// as `kxsys get --json` prints it; a station's message adds "station", "since" and "session".
 // Values: booleans and numbers as JSON values, identifiers as "{...}" strings, timestamps in
 // ISO 8601, tags without a name under their hexadecimal number.
 #pragma once
@@ -20,6 +20,7 @@ struct DeviceJsonFields {
     static constexpr const char *properties = "properties";
     static constexpr const char *station = "station"; // a station's message only
     static constexpr const char *since = "since";     // a station's message only: when it saw the device arrive
+    static constexpr const char *session = "session"; // a station's message only: the connection that published it
 };
 
 // {"item": ..., "properties": {...}}
@@ -30,6 +31,7 @@ struct DeviceFromJson {
     DeviceRecord device;
     std::string station;              // "" when absent
     std::string since;                // "" when absent
+    std::string session;              // "" when absent (a station of an older kxsys)
     std::string_view propertiesText;  // the "properties" object's text as written; points into the input
 };
 

@@ -35,6 +35,13 @@ LabMessage readStatus(const std::string &topic, const Json &json, LabMessage mes
         message.status.expertName = stringMember(*expert, "name");
         message.status.expertVersion = stringMember(*expert, "version");
     }
+    message.status.session = stringMember(json, "session");
+    if (const auto devices = json.find("devices"); devices != json.end() && devices->is_number_unsigned())
+        message.status.devices = devices->get<size_t>();
+    message.status.instance = stringMember(json, "instance");
+    message.status.started = stringMember(json, "started");
+    message.status.host = stringMember(json, "host");
+    message.status.replaces = stringMember(json, "replaces");
     return message;
 }
 
@@ -56,6 +63,7 @@ LabMessage readDevice(const std::string &topic, std::string_view payload, LabMes
     std::array<std::string, kInventoryIdFields> ids = inventoryIdTexts(device);
     std::move(ids.begin(), ids.end(), lab.line.begin() + kInventoryColumns.size());
     lab.since = std::move(published->since);
+    lab.session = std::move(published->session);
     lab.properties = std::string(published->propertiesText);
     lab.record = std::move(device);
     return message;

@@ -16,6 +16,13 @@ struct StationStatus {
     std::optional<std::string> since; // null from a will: the station died
     std::string expertName;
     std::string expertVersion;
+    // Fields a station of an older kxsys does not write: "" or nullopt then.
+    std::string session;               // the connection whose devices these are
+    std::optional<size_t> devices;     // how many devices that session has
+    std::string instance;              // the run of `kxsys publish` that wrote it
+    std::string started;               // when that run started
+    std::string host;                  // where it runs
+    std::string replaces;              // the instance it took over on purpose
 };
 
 struct LabMessage {

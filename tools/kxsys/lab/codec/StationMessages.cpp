@@ -4,24 +4,53 @@
 #include "report/ValueText.h"
 #include "report/WallClock.h"
 
-namespace kxsys::lab {
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <random>
 
-std::string onlineStatus(const std::string &since, const ExpertIdentity &expert, size_t deviceCount) {
-    return Json{{"state", "online"},
-                {"since", since},
-                {"expert", {{"name", expert.name}, {"version", expert.version}}},
-                {"devices", deviceCount}}
-        .dump();
+namespace kxsys::lab {
+namespace {
+
+void addRun(Json &json, const PublisherIdentity &publisher) {
+    json["instance"] = publisher.instance;
+    json["started"] = publisher.started;
+    json["host"] = publisher.host;
+    if (!publisher.replaces.empty())
+        json["replaces"] = publisher.replaces;
 }
 
-std::string offlineStatus(const std::string &since) { return Json{{"state", "offline"}, {"since", since}}.dump(); }
+} // namespace
 
-std::string willStatus() { return Json{{"state", "offline"}, {"since", nullptr}}.dump(); }
+std::string onlineStatus(const std::string &since, const ExpertIdentity &expert, size_t deviceCount,
+                         const PublisherIdentity &publisher) {
+    Json json{{"state", "online"},
+              {"since", since},
+              {"expert", {{"name", expert.name}, {"version", expert.version}}},
+              {"devices", deviceCount},
+              {"session", publisher.session}};
+    addRun(json, publisher);
+    return json.dump();
+}
 
-std::string devicePayload(const DeviceRecord &device, const std::string &station, const std::string &since) {
+std::string offlineStatus(const std::string &since, size_t deviceCount, const PublisherIdentity &publisher) {
+    Json json{{"state", "offline"}, {"since", since}, {"devices", deviceCount}, {"session", publisher.session}};
+    addRun(json, publisher);
+    return json.dump();
+}
+
+std::string willStatus(const PublisherIdentity &publisher) {
+    Json json{{"state", "offline"}, {"since", nullptr}};
+    addRun(json, publisher);
+    return json.dump();
+}
+
+std::string devicePayload(const DeviceRecord &device, const std::string &station, const std::string &since,
+                          const std::string &session) {
     Json json = deviceJson(device);
     json[DeviceJsonFields::station] = station;
     json[DeviceJsonFields::since] = since;
+    json[DeviceJsonFields::session] = session;
     return json.dump();
 }
 
@@ -30,5 +59,18 @@ std::string eventPayload(ChangeKind kind, const std::string &item, const std::st
 }
 
 std::string timeNow() { return timestampText(currentTime()); }
+
+std::string newIdentifier() {
+    static std::mt19937_64 random = [] {
+        std::random_device device;
+        return std::mt19937_64((uint64_t(device()) << 32 | device()) ^
+                               uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    }();
+    static std::mutex guard;
+    std::lock_guard<std::mutex> lock(guard);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
+    return text;
+}
 
 } // namespace kxsys::lab

@@ -3,12 +3,31 @@
 #include "host/StopRequest.h"
 #include "lab/codec/LabTopics.h"
 
+#include <thread>
+
 namespace kxsys::lab {
+namespace {
+
+// How often the command's thread looks at a first retained set still coming: a pause shorter
+// than this does not leave the last messages waiting for a full batch.
+constexpr auto kFlushPeriod = std::chrono::milliseconds(5);
+// A lab is whole as far as the stations it knows go: a station whose first message has not
+// come yet is unknown. A pause this long in the delivery, with every known station whole, ends
+// the first retained set (a broker writes one out without such pauses).
+constexpr auto kSettle = std::chrono::milliseconds(50);
+
+std::string shortWarning(const LabStation &station) {
+    if (!station.statusSeen)
+        return station.name + ": " + std::to_string(station.devices.size()) + " devices but no status";
+    return station.name + ": " + std::to_string(station.sessionDevicesHeld) + " of " +
+           std::to_string(station.sessionDevices.value_or(0)) + " devices; the broker may limit retained messages";
+}
+
+} // namespace
 
 LabFeed::LabFeed(const LabFeedOptions &options, std::vector<LabOutlet *> outlets, std::ostream &err)
     : options_(options), outlets_(std::move(outlets)), err_(err),
-      station_(options.station.empty() ? std::string("+") : options.station),
-      marker_(devicesFilter(options.root, station_) + "/end"), lab_(options.root),
+      station_(options.station.empty() ? std::string("+") : options.station), lab_(options.root),
       tellChange_([this](const LabChange &change) {
           tellOutlets([&](LabOutlet &outlet) { outlet.changed(change, lab_); });
       }),
@@ -32,7 +51,7 @@ template <class Call> void LabFeed::tellOutlets(Call call) {
         } catch (...) {
             if (!failure_)
                 failure_ = std::current_exception();
-            whole_.notify_all();
+            wholeSeen_.notify_all();
             wakeStopWait(); // the run ends with it
         }
     }
@@ -43,12 +62,17 @@ std::vector<std::string> LabFeed::filters() const {
 }
 
 void LabFeed::connected() {
+    std::lock_guard<std::mutex> intake(intake_);
     std::lock_guard<std::mutex> guard(mutex_);
-    if (complete_)
-        lab_.beginResync(); // reconnected: what left meanwhile is found at the end
+    lastMessage_ = Clock::now().time_since_epoch().count();
+    subscribed_ = false;
+    if (complete_) {
+        resyncing_ = true;
+        lab_.beginResync(); // reconnected: the retained set again, told only where it differs
+    }
     // QoS 0: the broker writes a subscription's retained messages out at once (at QoS 1 it
-    // would hold most of them back for acknowledgements, behind the marker's answer).
-    sync_.filtersSent(session_->subscribe(filters(), 0));
+    // would hold most of them back for acknowledgements).
+    filtersMid_ = session_->subscribe(filters(), 0);
 }
 
 void LabFeed::connectionLost(const std::string &reason) {
@@ -61,41 +85,86 @@ void LabFeed::connectionLost(const std::string &reason) {
 // On the network thread. The first retained set is read by the pool, in parallel with its
 // delivery; later messages here, in their order.
 void LabFeed::message(const ReceivedMessage &received) {
-    if (!complete_) {
-        pool_.push(received.topic, received.payload);
-        return;
+    lastMessage_ = Clock::now().time_since_epoch().count();
+    {
+        std::lock_guard<std::mutex> intake(intake_);
+        if (!complete_) {
+            pool_.push(received.topic, received.payload);
+            return;
+        }
     }
     take(received.topic, received.payload);
 }
 
 void LabFeed::subscribed(int mid) {
-    RetainedSetSync::Step step;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        step = sync_.acknowledged(mid);
-        if (step == RetainedSetSync::Step::SendMarker)
-            sync_.markerSent(session_->subscribe({marker_}, 0));
-    }
-    if (step != RetainedSetSync::Step::Complete)
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (mid != filtersMid_)
         return;
-    // Every message of the set is read before anything that came after it.
+    subscribed_ = true;
+    lastMessage_ = Clock::now().time_since_epoch().count();
+    if (resyncing_ && lab_.resyncWhole())
+        endResyncLocked();
+    wholeSeen_.notify_all();
+}
+
+bool LabFeed::quietFor(Clock::duration pause) const {
+    return Clock::now() - Clock::time_point(Clock::duration(lastMessage_.load())) >= pause;
+}
+
+bool LabFeed::runUntilWhole(Clock::duration cap) {
+    const Clock::time_point end = Clock::now() + cap;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wholeSeen_.wait_for(lock, kFlushPeriod, [this] { return failure_ != nullptr; });
+            if (failure_)
+                return false;
+            if (subscribed_ && lab_.whole() && quietFor(std::min<Clock::duration>(kSettle, options_.wait)))
+                break;
+        }
+        if (quietFor(options_.wait))
+            break;
+        if (Clock::now() >= end)
+            return false;
+        std::lock_guard<std::mutex> intake(intake_);
+        pool_.flush();
+    }
+    // Every message delivered so far is taken before the lab is told whole; later ones are changes.
+    std::lock_guard<std::mutex> intake(intake_);
     pool_.drain();
     std::lock_guard<std::mutex> guard(mutex_);
     // Following wants every later change delivered: the same subscriptions at QoS 1.
     if (options_.follow)
         session_->subscribe(filters(), 1, MqttSession::Retained::Without);
-    const bool first = !complete_;
-    if (!first)
-        lab_.endResync(tellChange_);
+    for (const LabStation *station : lab_.shortStations())
+        shortWarnings_.push_back(shortWarning(*station));
     complete_ = true;
-    tellOutlets([&](LabOutlet &outlet) { outlet.whole(lab_, first); });
-    if (first)
-        whole_.notify_all();
+    tellOutlets([&](LabOutlet &outlet) { outlet.whole(lab_, true); });
+    return !failure_;
 }
 
-bool LabFeed::waitUntilWhole(std::chrono::seconds timeout) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return whole_.wait_for(lock, timeout, [this] { return complete_ || failure_; });
+void LabFeed::tick() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (resyncing_ && quietFor(options_.wait))
+        endResyncLocked();
+}
+
+void LabFeed::endResyncLocked() {
+    resyncing_ = false;
+    lab_.endResync(tellChange_);
+    for (const LabStation *station : lab_.shortStations())
+        err_ << "kxsys: warning: " << shortWarning(*station) << std::endl;
+    tellOutlets([&](LabOutlet &outlet) { outlet.whole(lab_, false); });
+}
+
+std::vector<std::string> LabFeed::shortWarnings() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return shortWarnings_;
+}
+
+bool LabFeed::anyStatus() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return lab_.anyStatus();
 }
 
 std::exception_ptr LabFeed::outletFailure() const {
@@ -118,6 +187,8 @@ void LabFeed::take(std::string_view topic, std::string_view payload) {
         warn(message);
     else
         lab_.take(std::move(message), &tellChange_);
+    if (resyncing_ && subscribed_ && lab_.resyncWhole())
+        endResyncLocked();
 }
 
 // Read without the lock, taken under it once; the lab is not whole yet, so no outlet is told.

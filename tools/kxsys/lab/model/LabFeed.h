@@ -1,15 +1,17 @@
 // Feeds the lab model from the broker and its changes to the outlets: subscribes on every
-// connection, reads the retained set to its end (the first one in parallel, by the message
-// pool), then takes each message in the broker's order and tells the outlets. The session's
-// handlers call it on the network thread.
+// connection, takes the retained set until the lab is whole by what the stations published (the
+// first set in parallel, by the message pool), then takes each message in the broker's order and
+// tells the outlets. The session's handlers call it on the network thread; the command's thread
+// waits for the first whole lab and, while it waits for the stop, ends a retained set that stays
+// short once the delivery has paused for the wait.
 #pragma once
 
 #include "lab/model/LabOutlet.h"
 #include "lab/model/LabState.h"
 #include "lab/model/MessagePool.h"
 #include "lab/session/MqttSession.h"
-#include "lab/session/RetainedSetSync.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -24,17 +26,29 @@ struct LabFeedOptions {
     std::string root;
     std::string station; // this station alone; empty: every station
     bool follow = false; // after the first retained set, every change (at QoS 1), until stopped
+    // How long a retained set that is not whole yet is waited for after its last message.
+    std::chrono::milliseconds wait = std::chrono::seconds(3);
 };
 
 class LabFeed {
 public:
+    using Clock = std::chrono::steady_clock;
+
     LabFeed(const LabFeedOptions &options, std::vector<LabOutlet *> outlets, std::ostream &err);
 
     void attach(MqttSession &session) { session_ = &session; }
     MqttHandlers handlers();
 
-    // Until the first retained set was whole and told, an outlet failed, or the time is up (false).
-    bool waitUntilWhole(std::chrono::seconds timeout);
+    // On the command's thread: until the first retained set is whole, or stayed short for the
+    // wait after its last message, or the cap passed; then tells the outlets whole(lab, true).
+    // False when the cap passed first (nothing told) or an outlet failed.
+    bool runUntilWhole(Clock::duration cap);
+    // On the command's thread while it waits for the stop: ends a reconnection's retained set
+    // that stayed short for the wait.
+    void tick();
+    // The stations that were short when the lab was told whole, and whether any status came.
+    std::vector<std::string> shortWarnings() const;
+    bool anyStatus() const;
     // Why an outlet failed (it threw), if one did: the run ends with it.
     std::exception_ptr outletFailure() const;
 
@@ -50,6 +64,8 @@ private:
     void take(std::string_view topic, std::string_view payload);
     void takeBatch(const MessageBatch &batch);
     void warn(const LabMessage &message);
+    bool quietFor(Clock::duration pause) const;
+    void endResyncLocked();
 
     // Each outlet call, with what it throws kept as the run's failure.
     template <class Call> void tellOutlets(Call call);
@@ -58,14 +74,19 @@ private:
     const std::vector<LabOutlet *> outlets_;
     std::ostream &err_;
     const std::string station_;
-    const std::string marker_;
+    // Holds the network thread's intake off while the first set's end is taken.
+    std::mutex intake_;
+    bool complete_ = false; // the first whole lab was told; under intake_ and mutex_
     mutable std::mutex mutex_;
-    std::condition_variable whole_;
+    std::condition_variable wholeSeen_;
     LabState lab_;
     const LabState::ChangeSink tellChange_;
-    RetainedSetSync sync_;
     MqttSession *session_ = nullptr;
-    bool complete_ = false; // written on the network thread only
+    int filtersMid_ = -1;
+    bool subscribed_ = false;  // the filters' SUBACK came on this connection
+    bool resyncing_ = false;
+    std::atomic<Clock::rep> lastMessage_{0};
+    std::vector<std::string> shortWarnings_;
     std::exception_ptr failure_;
     // Last: its threads end before the members they use.
     MessagePool pool_;

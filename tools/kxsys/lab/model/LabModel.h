@@ -21,6 +21,7 @@ struct LabDevice {
     LabDeviceLine line;      // the inventory's columns as text
     std::string since;       // ISO 8601 UTC, when the station saw it arrive; "" when not told
     std::string properties;  // the device's properties as the station published them: a JSON object's text
+    std::string session;     // the station's connection that published it; "" from an older kxsys
     DeviceRecord record;     // the same device read back, for conditions on its properties
 };
 
@@ -34,7 +35,21 @@ struct LabStation {
     std::string expertName;
     std::string expertVersion;
     std::map<std::string, LabDevice> devices; // item -> device; the last known while offline
+    std::string session;                      // the connection its status names; "" when it names none
+    std::optional<size_t> sessionDevices;     // how many devices that session has, when the status says
+    size_t sessionDevicesHeld = 0;            // how many of `devices` are of that session
+    bool statusSeen = false;                  // a status of the station arrived
 };
+
+// Whether every device the station's status counts has arrived: a station whose status names no
+// session or count (an older kxsys) is whole once its status is there.
+inline bool isWhole(const LabStation &station) {
+    if (!station.statusSeen)
+        return false;
+    if (station.session.empty() || !station.sessionDevices)
+        return true;
+    return station.sessionDevicesHeld >= *station.sessionDevices;
+}
 
 struct LabChange {
     enum class Kind { StationOnline, StationOffline, Arrival, Removal, Changed };

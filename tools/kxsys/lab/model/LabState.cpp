@@ -19,6 +19,12 @@ void LabState::take(LabMessage &&message, const ChangeSink *tell) {
     }
 }
 
+namespace {
+
+bool ofSession(const LabDevice &device, const LabStation &station) { return device.session == station.session; }
+
+} // namespace
+
 void LabState::takeStatus(const LabMessage &message, const ChangeSink *tell) {
     LabStation &station = this->station(message.station);
     const StationState state = message.status.online ? StationState::Online : StationState::Offline;
@@ -28,30 +34,58 @@ void LabState::takeStatus(const LabMessage &message, const ChangeSink *tell) {
     station.lost = !message.status.online && !message.status.since;
     station.expertName = message.status.expertName;
     station.expertVersion = message.status.expertVersion;
+    if (!station.statusSeen)
+        ++statuses_;
+    station.statusSeen = true;
+    if (resyncing_)
+        statusSinceResync_.insert(message.station);
+    // A will names no session: the devices are still the last connection's.
+    if (!message.status.session.empty()) {
+        if (message.status.session != station.session) {
+            station.session = message.status.session;
+            station.sessionDevicesHeld = 0;
+            for (const auto &[item, device] : station.devices)
+                station.sessionDevicesHeld += ofSession(device, station) ? 1 : 0;
+        }
+        station.sessionDevices = message.status.devices;
+    }
     if (changed && tell)
         (*tell)({state == StationState::Online ? LabChange::Kind::StationOnline : LabChange::Kind::StationOffline,
                  message.station, {}, nullptr, message.status.since.value_or(std::string())});
+    dropStaleWhenWhole(station, tell);
 }
 
 void LabState::takeDevice(LabMessage &&message, const ChangeSink *tell) {
     LabStation &station = this->station(message.station);
+    LabDevice &now = message.device;
+    const bool current = ofSession(now, station);
+    const auto known = station.devices.find(message.item);
+    const bool heldCurrent = known != station.devices.end() && ofSession(known->second, station);
+    // Left behind by an older connection: never shown once the present one's devices are known.
+    if (!station.session.empty() && !current && (isWhole(station) || heldCurrent))
+        return;
     if (resyncing_)
         seenSinceResync_[message.station].insert(message.item);
-    LabDevice &now = message.device;
-    const auto known = station.devices.find(message.item);
     if (known == station.devices.end()) {
         const LabDevice &kept = station.devices.emplace(message.item, std::move(now)).first->second;
+        station.sessionDevicesHeld += current ? 1 : 0;
         if (tell)
             (*tell)({LabChange::Kind::Arrival, message.station, message.item, &kept, kept.since});
+        dropStaleWhenWhole(station, tell);
         return;
     }
     LabDevice &held = known->second;
-    if (held.line == now.line && held.properties == now.properties && held.since == now.since)
-        return; // republished after a reconnect: nothing new
+    station.sessionDevicesHeld += (current ? 1 : 0) - (heldCurrent ? 1 : 0);
+    if (held.line == now.line && held.properties == now.properties && held.since == now.since) {
+        held.session = std::move(now.session); // republished by a new connection: nothing new
+        dropStaleWhenWhole(station, tell);
+        return;
+    }
     LabDevice before = std::move(held);
     held = std::move(now);
     if (tell)
         (*tell)({LabChange::Kind::Changed, message.station, message.item, &held, held.since, &before});
+    dropStaleWhenWhole(station, tell);
 }
 
 void LabState::takeCleared(const LabMessage &message, const ChangeSink *tell) {
@@ -61,22 +95,76 @@ void LabState::takeCleared(const LabMessage &message, const ChangeSink *tell) {
     const auto known = station->second.devices.find(message.item);
     if (known == station->second.devices.end())
         return;
+    station->second.sessionDevicesHeld -= ofSession(known->second, station->second) ? 1 : 0;
     const LabDevice gone = std::move(known->second);
     station->second.devices.erase(known);
     if (tell)
         (*tell)({LabChange::Kind::Removal, message.station, message.item, &gone, {}});
 }
 
+void LabState::dropStaleWhenWhole(LabStation &station, const ChangeSink *tell) {
+    if (station.session.empty() || station.devices.size() == station.sessionDevicesHeld || !isWhole(station))
+        return;
+    for (auto device = station.devices.begin(); device != station.devices.end();) {
+        if (ofSession(device->second, station)) {
+            ++device;
+            continue;
+        }
+        const LabDevice gone = std::move(device->second);
+        device = station.devices.erase(device);
+        if (tell)
+            (*tell)({LabChange::Kind::Removal, station.name, gone.item, &gone, {}});
+    }
+}
+
+bool LabState::whole() const {
+    if (statuses_ == 0)
+        return false;
+    for (const auto &[name, station] : stations_)
+        if (!isWhole(station))
+            return false;
+    return true;
+}
+
+std::vector<const LabStation *> LabState::shortStations() const {
+    std::vector<const LabStation *> found;
+    for (const auto &[name, station] : stations_)
+        if (!isWhole(station))
+            found.push_back(&station);
+    return found;
+}
+
 void LabState::beginResync() {
     resyncing_ = true;
     seenSinceResync_.clear();
+    statusSinceResync_.clear();
+    statusBeforeResync_.clear();
+    for (const auto &[name, station] : stations_)
+        if (station.statusSeen)
+            statusBeforeResync_.insert(name);
 }
 
+bool LabState::resyncWhole() const {
+    if (!resyncing_)
+        return true;
+    for (const std::string &name : statusBeforeResync_)
+        if (statusSinceResync_.count(name) == 0)
+            return false;
+    for (const std::string &name : statusSinceResync_)
+        if (!isWhole(stations_.at(name)))
+            return false;
+    return true;
+}
+
+// A station whose status did not come again is left as it was: the broker may have lost its
+// messages, and the station's next connection tells what it has.
 void LabState::endResync(const ChangeSink &tell) {
     if (!resyncing_)
         return;
     resyncing_ = false;
     for (auto &[name, station] : stations_) {
+        if (statusSinceResync_.count(name) == 0 || !station.session.empty())
+            continue;
         const std::set<std::string> &seen = seenSinceResync_[name];
         for (auto device = station.devices.begin(); device != station.devices.end();) {
             if (seen.count(device->first) != 0) {
@@ -89,6 +177,8 @@ void LabState::endResync(const ChangeSink &tell) {
         }
     }
     seenSinceResync_.clear();
+    statusSinceResync_.clear();
+    statusBeforeResync_.clear();
 }
 
 const char *stateText(StationState state) {

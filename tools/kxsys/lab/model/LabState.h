@@ -1,6 +1,15 @@
 // The lab model itself: what the broker's messages say, station by station. Taking a message
-// tells the changes it made; a reconnection's retained set is taken between beginResync and
-// endResync, which tells the removal of every device that left meanwhile.
+// tells the changes it made.
+//
+// A station's status names its session (its present connection) and how many devices that
+// session has; each device message names its session. A station is whole once its status and
+// every device of that session have arrived, whatever order the broker delivered them in; its
+// devices of any other session are then stale and leave the model (a device message of an older
+// session that comes later is not taken). The lab is whole when every station it knows is.
+//
+// A reconnection's retained set is taken between beginResync and endResync: the messages that
+// say nothing new tell nothing; a station of an older kxsys (no session) loses at the end the
+// devices that did not come again.
 #pragma once
 
 #include "lab/codec/LabMessage.h"
@@ -10,6 +19,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace kxsys::lab {
 
@@ -26,7 +36,15 @@ public:
     // tell may be null: the changes are then made and told to no one (a first retained set).
     void take(LabMessage &&message, const ChangeSink *tell);
 
+    // Some station's status arrived, and every station known is whole.
+    bool whole() const;
+    bool anyStatus() const { return statuses_ != 0; }
+    // The stations that are not whole, by name.
+    std::vector<const LabStation *> shortStations() const;
+
     void beginResync();
+    // Every station whose status was there before the reconnection sent it again, and each is whole.
+    bool resyncWhole() const;
     void endResync(const ChangeSink &tell);
 
 private:
@@ -34,10 +52,14 @@ private:
     void takeStatus(const LabMessage &message, const ChangeSink *tell);
     void takeDevice(LabMessage &&message, const ChangeSink *tell);
     void takeCleared(const LabMessage &message, const ChangeSink *tell);
+    void dropStaleWhenWhole(LabStation &station, const ChangeSink *tell);
 
     std::string root_;
     std::map<std::string, LabStation> stations_;
+    size_t statuses_ = 0; // stations whose status arrived
     bool resyncing_ = false;
+    std::set<std::string> statusBeforeResync_;
+    std::set<std::string> statusSinceResync_;
     std::map<std::string, std::set<std::string>> seenSinceResync_; // station -> items seen again
 };
 

@@ -44,10 +44,13 @@ public:
     MessagePool &operator=(const MessagePool &) = delete;
     ~MessagePool();
 
-    // From one thread (the network's): batches fill up before they are handed over.
+    // From one thread at a time (the network's): batches fill up before they are handed over.
     void push(std::string_view topic, std::string_view payload);
     // Hands over the batch being filled and returns once every message pushed has been worked on.
     void drain();
+    // Hands over the batch being filled without waiting: messages do not wait for a full batch
+    // once the delivery pauses. From the pushing thread, or with it held off.
+    void flush() { handOver(); }
 
     static size_t defaultThreads();
 

@@ -76,6 +76,8 @@ struct MqttSession::State {
     // MQTT 5 until a broker refuses it for its version; then MQTT 3.1.1 for good.
     int protocolVersion = MQTT_PROTOCOL_V5;
     bool fallingBack = false; // refused for the version: connect again at once with 3.1.1
+    bool everConnected = false;
+    std::string fallbackReason; // why MQTT 3.1.1 was taken, for one line
 
     std::string failureText(int rc) const {
         std::lock_guard<std::mutex> guard(mutex);
@@ -97,6 +99,7 @@ struct MqttSession::State {
             (rc != MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && rc != CONNACK_REFUSED_PROTOCOL_VERSION))
             return false;
         fallingBack = true;
+        fallbackReason = "it refused MQTT 5";
         return true;
     }
 
@@ -140,6 +143,7 @@ void onConnect(mosquitto *client, void *object, int rc, int, const mosquitto_pro
         {
             std::lock_guard<std::mutex> guard(state.mutex);
             state.connected = true;
+            state.everConnected = true;
             state.backoffSeconds = kFirstBackoffSeconds;
         }
         if (state.handlers.connected)
@@ -163,6 +167,13 @@ void onDisconnect(mosquitto *client, void *object, int rc, const mosquitto_prope
         std::lock_guard<std::mutex> guard(state.mutex);
         wasConnected = state.connected;
         state.connected = false;
+        // Some brokers close an MQTT 5 CONNECT without any answer: once, before any connection
+        // was made, that is taken as a refusal of the version.
+        if (!wasConnected && !state.everConnected && !state.fallingBack &&
+            state.protocolVersion == MQTT_PROTOCOL_V5 && rc == MOSQ_ERR_CONN_LOST) {
+            state.fallingBack = true;
+            state.fallbackReason = "it closed an MQTT 5 connection without an answer";
+        }
         if (state.fallingBack) {
             state.lastError.clear();
             return;
@@ -387,6 +398,11 @@ void MqttSession::stopNetwork(bool clean) {
         state_->network.join();
     if (clean && mosquitto_socket(state_->client) >= 0)
         mosquitto_loop_write(state_->client, 1);
+}
+
+std::string MqttSession::fallbackReason() const {
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    return state_->protocolVersion == MQTT_PROTOCOL_V5 ? std::string() : state_->fallbackReason;
 }
 
 bool MqttSession::knowsRefusedPublishes() const {

@@ -65,6 +65,9 @@ public:
     bool isConnected() const;
     // MQTT 5 tells of a publish the broker refused; MQTT 3.1.1 has no way to.
     bool knowsRefusedPublishes() const;
+    // Why the session speaks MQTT 3.1.1 ("it refused MQTT 5", "it closed an MQTT 5 connection
+    // without an answer"), or "" while it speaks MQTT 5.
+    std::string fallbackReason() const;
     std::string brokerText() const;
 
     struct State;

@@ -5,11 +5,20 @@
 #include "lab/session/BrokerOptions.h"
 
 namespace kxsys::lab {
+namespace {
+
+const OptionSpec kReplaceOption{"--replace", false, R"(
+  --replace        take the station over from another publisher that has it
+                   online (that one stops)
+)"};
+
+} // namespace
 
 const std::vector<const OptionSpec *> &publishOptionList() {
     static const std::vector<const OptionSpec *> kOptions = [] {
         std::vector<const OptionSpec *> options = brokerOptions();
         options.push_back(&kWhereOption);
+        options.push_back(&kReplaceOption);
         return options;
     }();
     return kOptions;
@@ -21,6 +30,7 @@ PublishOptions publishOptions(const Invocation &invocation) {
     options.root = rootTopic(invocation);
     options.station = checkedStation(stationOption(invocation).value_or(hostStationName()));
     options.where = whereConditions(invocation);
+    options.replace = invocation.has(kReplaceOption.name);
     return options;
 }
 

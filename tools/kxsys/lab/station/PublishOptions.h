@@ -15,6 +15,7 @@ struct PublishOptions {
     std::string station; // --station; default: the host name
     std::string root;    // --root
     std::vector<WhereCondition> where;
+    bool replace = false; // --replace: take the station over from another publisher
 };
 
 const std::vector<const OptionSpec *> &publishOptionList();

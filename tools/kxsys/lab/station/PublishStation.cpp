@@ -5,11 +5,13 @@
 #include "lab/session/ClientId.h"
 #include "lab/codec/LabTopics.h"
 #include "lab/session/MqttSession.h"
-#include "lab/session/RetainedSetSync.h"
+#include "lab/codec/LabMessage.h"
+#include "lab/codec/StationName.h"
 #include "lab/station/StationPublisher.h"
 #include "host/StopRequest.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -17,6 +19,10 @@ namespace kxsys::lab {
 namespace {
 
 constexpr auto kOfflineDeliveryTimeout = std::chrono::seconds(5);
+// How long the first connection waits for the station's retained status after the broker took
+// the subscription: a broker may send retained messages after its SUBACK.
+constexpr auto kStatusGrace = std::chrono::milliseconds(300);
+constexpr auto kStatusCheckCap = std::chrono::seconds(10);
 
 // A change the sink was told of, with the time it was told.
 struct SinkChange {
@@ -26,15 +32,22 @@ struct SinkChange {
     std::string time;
 };
 
+PublisherIdentity thisRun(const std::string &hostName) {
+    PublisherIdentity run;
+    run.instance = newIdentifier();
+    run.started = timeNow();
+    run.host = hostName;
+    return run;
+}
+
 // The station: the publisher's state, the connection and the order in which messages leave,
 // all behind one lock, whichever thread (the sink's, the network's) brings the news.
 class Station {
 public:
     Station(const PublishOptions &options, ExpertIdentity expert, std::ostream &err)
-        : options_(options), err_(err), publisher_(options.root, options.station, std::move(expert)),
-          ownDevices_(devicesFilter(options.root, options.station)),
-          // Deeper than any topic a station writes: nothing is ever published there.
-          marker_(devicesFilter(options.root, options.station) + "/end") {}
+        : options_(options), err_(err),
+          publisher_(options.root, options.station, std::move(expert), thisRun(hostStationName())),
+          ownFilters_{statusFilter(options.root, options.station), devicesFilter(options.root, options.station)} {}
 
     void attach(MqttSession &session) { session_ = &session; }
 
@@ -61,10 +74,41 @@ public:
         applyLocked(change);
     }
 
+    // The station's own topics are read for as long as it is connected.
     void connected() {
         std::lock_guard<std::mutex> guard(mutex_);
-        sync_.filtersSent(session_->subscribe({ownDevices_}, 0));
-        send(publisher_.connected(timeNow()));
+        subscribed_ = false;
+        ownMid_ = session_->subscribe(ownFilters_, 0);
+        if (!checked_)
+            return; // the first connection publishes once the status found is known
+        send(publisher_.connected(timeNow(), newIdentifier()));
+        err_ << "kxsys: reconnected to " << session_->brokerText() << "; publishing " << options_.station << "'s "
+             << publisher_.presentCount() << " devices again" << std::endl;
+    }
+
+    // On the command's thread, after the first connection: the station's status as the broker
+    // holds it decides whether this run may publish; a refusal is one line.
+    std::optional<std::string> checkAndPublish() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const auto deadline = std::chrono::steady_clock::now() + kStatusCheckCap;
+        const auto known = [this] {
+            return foundStatus_ || (subscribed_ && std::chrono::steady_clock::now() - subscribedAt_ >= kStatusGrace);
+        };
+        // The grace ends without a message to wake the wait: it is looked at again and again.
+        while (!known() && std::chrono::steady_clock::now() < deadline)
+            checkDone_.wait_for(lock, std::chrono::milliseconds(20));
+        if (std::optional<std::string> refusal = publisher_.refusalFor(foundStatus_, options_.replace))
+            return refusal;
+        checked_ = true;
+        if (session_->isConnected()) {
+            send(publisher_.connected(timeNow(), newIdentifier()));
+            for (const std::string &item : retainedBeforeCheck_)
+                react(publisher_.seen(clearedOrStale(item)));
+            err_ << "kxsys: publishing " << options_.station << "'s " << publisher_.presentCount() << " devices on "
+                 << session_->brokerText() << std::endl;
+        }
+        retainedBeforeCheck_.clear();
+        return std::nullopt;
     }
 
     void connectionLost(const std::string &reason) {
@@ -74,40 +118,52 @@ public:
              << std::endl;
     }
 
-    void message(const ReceivedMessage &message) {
-        if (!message.retained)
-            return;
-        const std::optional<LabTopic> topic = parseLabTopic(options_.root, std::string(message.topic));
-        if (!topic || topic->kind != TopicKind::Device || topic->station != options_.station)
+    void message(const ReceivedMessage &received) {
+        LabMessage message = readLabMessage(options_.root, received.topic, received.payload);
+        if (message.station != options_.station)
             return;
         std::lock_guard<std::mutex> guard(mutex_);
-        publisher_.retainedDeviceSeen(topic->item);
+        if (!checked_) {
+            if (message.kind == LabMessage::Kind::Status) {
+                foundStatus_ = message.status;
+                checkDone_.notify_all();
+            } else if (message.kind == LabMessage::Kind::Device) {
+                retainedBeforeCheck_.insert(message.item);
+            }
+            return;
+        }
+        react(publisher_.seen(message));
     }
 
     void subscribed(int mid) {
         std::lock_guard<std::mutex> guard(mutex_);
-        switch (sync_.acknowledged(mid)) {
-        case RetainedSetSync::Step::SendMarker: sync_.markerSent(session_->subscribe({marker_}, 0)); break;
-        case RetainedSetSync::Step::Complete:
-            send(publisher_.retainedSetComplete());
-            session_->unsubscribe(ownDevices_);
-            session_->unsubscribe(marker_);
-            break;
-        case RetainedSetSync::Step::Nothing: break;
-        }
+        if (mid != ownMid_)
+            return;
+        subscribed_ = true;
+        subscribedAt_ = std::chrono::steady_clock::now();
+        checkDone_.notify_all();
     }
 
     void refused(const std::string &topic, const std::string &reason) {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (!refusal_.empty())
+        if (!ending_.empty())
             return;
-        refusal_ = "the broker " + session_->brokerText() + " refused the publish on " + topic + ": " + reason;
+        ending_ = "the broker " + session_->brokerText() + " refused the publish on " + topic + ": " + reason;
         wakeStopWait(); // the command ends on it
     }
 
-    std::string refusal() const {
+    // Why the run ends before a stop was asked for, and with which status; "" while it goes on.
+    std::string ending() const {
         std::lock_guard<std::mutex> guard(mutex_);
-        return refusal_;
+        return ending_;
+    }
+    int endingStatus() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return endingStatus_;
+    }
+    bool yieldedTheStation() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return yielded_;
     }
 
     // The clean stop's last word: offline, delivered before the connection closes.
@@ -115,7 +171,9 @@ public:
         {
             std::lock_guard<std::mutex> guard(mutex_);
             ready_ = false; // late news from the sink is no longer published
-            if (!session_->isConnected())
+            const bool connected = publisher_.isConnected();
+            publisher_.disconnected(); // its own offline status read back is not answered
+            if (!connected || !session_->isConnected() || !checked_ || yielded_)
                 return;
             send({publisher_.stopping(timeNow())});
         }
@@ -125,6 +183,30 @@ public:
     Outgoing will() const { return publisher_.will(); }
 
 private:
+    // A retained device topic of the station read before this run published: a device message
+    // of no session of this run, stale unless the device is present (then republished).
+    LabMessage clearedOrStale(const std::string &item) const {
+        LabMessage message;
+        message.kind = LabMessage::Kind::Device;
+        message.station = options_.station;
+        message.item = item;
+        return message;
+    }
+
+    void react(const OwnTopicReaction &reaction) {
+        send(reaction.out);
+        if (!reaction.note.empty())
+            err_ << "kxsys: " << reaction.note << std::endl;
+        if (reaction.stop != OwnTopicReaction::Stop::No && ending_.empty()) {
+            yielded_ = true;
+            ready_ = false;
+            ending_ = reaction.note;
+            endingStatus_ = reaction.stop == OwnTopicReaction::Stop::Replaced ? 0 : 1;
+            publisher_.disconnected(); // nothing more of this run goes out
+            wakeStopWait();
+        }
+    }
+
     void applyLocked(const SinkChange &change) {
         if (change.arrival) {
             if (change.device && meetsAll(options_.where, *change.device))
@@ -142,14 +224,21 @@ private:
     const PublishOptions &options_;
     std::ostream &err_;
     mutable std::mutex mutex_;
+    std::condition_variable checkDone_;
     StationPublisher publisher_;
-    RetainedSetSync sync_;
     MqttSession *session_ = nullptr;
-    const std::string ownDevices_;
-    const std::string marker_;
+    const std::vector<std::string> ownFilters_;
+    int ownMid_ = -1;
+    bool subscribed_ = false;
+    std::chrono::steady_clock::time_point subscribedAt_;
+    bool checked_ = false; // the first connection's status check is done: publishing
+    std::optional<StationStatus> foundStatus_;
+    std::set<std::string> retainedBeforeCheck_;
     bool ready_ = false;
     std::vector<SinkChange> early_;
-    std::string refusal_;
+    std::string ending_;
+    int endingStatus_ = 1;
+    bool yielded_ = false;
 };
 
 SinkChange changeOf(IkxSysExpert *expert, ULONG kind, const WideString &itemName) {
@@ -185,15 +274,23 @@ int publishStation(ExpertSession &expert, const PublishOptions &options, std::os
     });
     station.begin(devicesMeeting(options.where, expert.reportAll()), timeNow());
     session.start();
-    if (!session.knowsRefusedPublishes())
-        err << "kxsys: note: " << session.brokerText()
-            << " speaks MQTT 3.1.1 only: a publish it refuses cannot be told from one it takes" << std::endl;
-
-    waitForStop(); // or a refusal
-    advised.withdraw();
-    if (const std::string refusal = station.refusal(); !refusal.empty()) {
-        err << "kxsys: " << refusal << std::endl;
+    if (const std::string reason = session.fallbackReason(); !reason.empty())
+        err << "kxsys: note: " << session.brokerText() << " speaks MQTT 3.1.1 (" << reason
+            << "): a publish it refuses cannot be told from one it takes" << std::endl;
+    if (const std::optional<std::string> refusal = station.checkAndPublish()) {
+        advised.withdraw();
+        session.disconnect();
+        err << "kxsys: " << *refusal << std::endl;
         return 1;
+    }
+
+    waitForStop(); // or a refusal, or another publisher that has the station now
+    advised.withdraw();
+    if (const std::string ending = station.ending(); !ending.empty() && !stopRequested()) {
+        if (!station.yieldedTheStation())
+            err << "kxsys: " << ending << std::endl;
+        session.disconnect();
+        return station.endingStatus();
     }
     station.stop();
     session.disconnect();

@@ -1,16 +1,21 @@
 // One station's publishing, as a state machine without a network: it is told what happens (a
-// connection made or lost, a device arriving or leaving, the broker's retained set of the
-// station's own devices read to its end) and answers the messages to send, in order.
+// connection made or lost, a device arriving or leaving, a message on one of the station's own
+// topics) and answers the messages to send, in order.
 //
-// On every connection: the status online, then every present device; once the station's own
-// retained device topics have been read, those of devices no longer present are cleared. While
-// disconnected, changes only update the state: the next connection publishes the state.
+// On every connection: a new session, the status online with that session's device count, then
+// every present device of the session. The station reads its own topics while connected: a
+// device message of another session is answered at once (republished when present, cleared when
+// not), and a status that says anything but this run's own is answered by the status again,
+// unless another publisher of the station is online (then the one that started later yields, or
+// the one another took over with --replace). While disconnected, changes only update the state:
+// the next connection publishes the state.
 #pragma once
 
+#include "lab/codec/LabMessage.h"
 #include "lab/codec/StationMessages.h"
 
 #include <map>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,19 +27,30 @@ struct Outgoing {
     bool retain = true;
 };
 
+// What the station does about a message on its own topics.
+struct OwnTopicReaction {
+    enum class Stop { No, Replaced, Yielded };
+    std::vector<Outgoing> out;
+    std::string note;     // one line to tell, or ""
+    Stop stop = Stop::No; // the run ends (without its offline status: the station is another's now)
+};
+
 class StationPublisher {
 public:
-    StationPublisher(std::string root, std::string station, ExpertIdentity expert);
+    // publisher: this run's identity; its session is set on each connection.
+    StationPublisher(std::string root, std::string station, ExpertIdentity expert, PublisherIdentity publisher);
 
     // The devices present at the start, seen at time since.
     void setPresent(const std::vector<DeviceRecord> &devices, const std::string &since);
 
-    std::vector<Outgoing> connected(const std::string &time);
+    // Before anything is published: the station's status as the broker held it. A refusal (one
+    // line) when another run publishes the station and this one may not take over.
+    std::optional<std::string> refusalFor(const std::optional<StationStatus> &found, bool replace);
+
+    std::vector<Outgoing> connected(const std::string &time, const std::string &session);
     void disconnected();
-    // A retained device topic of this station that the broker holds, read after connecting.
-    void retainedDeviceSeen(const std::string &item);
-    // The broker's retained set has been read to its end: clear what is no longer present.
-    std::vector<Outgoing> retainedSetComplete();
+    // A message on one of this station's topics, read back (the broker's retained copy or a live one).
+    OwnTopicReaction seen(const LabMessage &message);
 
     std::vector<Outgoing> arrival(const DeviceRecord &device, const std::string &time);
     std::vector<Outgoing> removal(const std::string &item, const std::string &time);
@@ -44,18 +60,29 @@ public:
 
     size_t presentCount() const { return present_.size(); }
     bool isConnected() const { return connected_; }
+    const PublisherIdentity &identity() const { return publisher_; }
 
 private:
+    struct Present {
+        DeviceRecord device;
+        std::string since;
+    };
     Outgoing statusMessage() const;
+    Outgoing deviceMessage(const Present &present) const;
+    OwnTopicReaction seenStatus(const LabMessage &message);
+    OwnTopicReaction seenDevice(const LabMessage &message);
+    bool startedBefore(const StationStatus &other) const;
 
     std::string root_;
     std::string station_;
     ExpertIdentity expert_;
-    std::map<std::string, std::string> present_; // item -> its device message
+    PublisherIdentity publisher_;
+    std::map<std::string, Present> present_; // item -> the device and when it arrived
     bool connected_ = false;
-    bool readingRetained_ = false;
     std::string onlineSince_;
-    std::set<std::string> retained_; // this station's device topics the broker held at connect
 };
+
+// How a status names the run that wrote it, for a line: "host H (since T)".
+std::string publisherText(const StationStatus &status);
 
 } // namespace kxsys::lab

@@ -6,6 +6,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -13,8 +14,8 @@ import labsupport
 from labsupport import ROOT, item, read, wait_for, write_devices
 
 
-def publish(kxsys, broker, stations, station, identifiers, user=None, tls=False, extra=()):
-    name = station if user is None else f"{station}-as-{user}"
+def publish(kxsys, broker, stations, station, identifiers, user=None, tls=False, extra=(), label=None):
+    name = label or (station if user is None else f"{station}-as-{user}")
     devices = os.path.join(kxsys.folder, f"{name}.json")
     write_devices(devices, identifiers)
     arguments = ["publish", "--broker", broker.url(tls), "--station", station, "--devices", kxsys.path(devices),
@@ -36,9 +37,13 @@ def lab_json(kxsys, broker, *options, tls=False):
 
 
 def view(kxsys, broker, tls=False):
-    """{station: (state, [items])} as the lab shows it."""
+    """{station: (state, [items])} as the lab shows it; {} while no station's status is there."""
+    result = kxsys.run(["lab", "--broker", broker.url(tls), *kxsys.credentials(broker, "viewer", tls), "--json"])
+    if result.returncode == 1 and "no station's status" in result.stderr:
+        return {}
+    assert result.returncode == 0, result.stderr
     shown = {}
-    for line in lab_json(kxsys, broker, tls=tls):
+    for line in json.loads(result.stdout):
         state, items = shown.setdefault(line["station"], (line["state"], []))
         if line["item"] is not None:
             items.append(line["item"])
@@ -103,9 +108,11 @@ def test_devices_topics_hold_what_get_prints_with_station_and_since(kxsys, broke
     device = json.loads(messages[f"{ROOT}/alpha/devices/00001a01"])
     assert device.pop("station") == "alpha"
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?Z", device.pop("since"))
+    session = device.pop("session")
     assert device == json.loads(got.stdout)
     status = json.loads(messages[f"{ROOT}/alpha/status"])
     assert (status["state"], status["devices"], sorted(status["expert"])) == ("online", 1, ["name", "version"])
+    assert status["session"] == session and re.fullmatch("[0-9a-f]{16}", status["instance"])
 
 
 @pytest.mark.parametrize("how, offline_since", [(signal.SIGKILL, None), (signal.SIGTERM, "a time")])
@@ -137,12 +144,25 @@ def test_after_a_broker_restart_the_lab_has_no_device_that_left_meanwhile(kxsys,
         alpha = publish(kxsys, broker, stations, "alpha", [0x1a01, 0x1a02])
         publish(kxsys, broker, stations, "bravo", [0x2b01])
         until_view(kxsys, broker, {"alpha": ("online", ["00001a01", "00001a02"]), "bravo": ("online", ["00002b01"])})
+        watch = kxsys.start(["lab", "--broker", broker.url(), "--watch", "--json",
+                             *kxsys.credentials(broker, "viewer")], "watch")
+        stations.append(watch)
+        assert wait_for(lambda: '"watching"' in read(watch.out_path)), read(watch.err_path)
         broker.stop()
         write_devices(alpha.devices, [0x1a02])
         broker.start()
         # A persistent broker still holds the device that left: the station clears it.
         until_view(kxsys, broker, {"alpha": ("online", ["00001a02"]), "bravo": ("online", ["00002b01"])})
         assert "lost the connection" in read(alpha.err_path)
+        assert "reconnected to" in read(alpha.err_path)
+        # The watch tells what changed across the gap, and nothing else: no device that stayed
+        # leaves and comes again.
+        def device_events():
+            events = [json.loads(line) for line in read(watch.out_path).splitlines() if line.strip()]
+            return [(e["event"], e["item"]) for e in events if e["event"] in ("arrival", "removal")]
+        wait_for(lambda: device_events(), timeout=10)
+        time.sleep(1)
+        assert device_events() == [("removal", "00001a01")], read(watch.out_path)
     finally:
         broker.stop()
 
@@ -188,10 +208,11 @@ def test_over_tls_a_station_and_the_lab_verify_the_broker(kxsys, broker, station
 def test_a_station_writing_under_another_name_is_refused_and_never_shown(kxsys, broker, stations):
     publish(kxsys, broker, stations, "bravo", [0x2b01])
     until_view(kxsys, broker, {"bravo": ("online", ["00002b01"])})
-    impostor = publish(kxsys, broker, stations, "bravo", [0x6666], user="alpha")
+    # Taking the station over on purpose, as a user that may not write there.
+    impostor = publish(kxsys, broker, stations, "bravo", [0x6666], user="alpha", extra=["--replace"])
     assert impostor.wait(30) == 1
     err = read(impostor.err_path).strip().splitlines()
-    assert len(err) == 1 and f"{ROOT}/bravo/status" in err[0] and "not authorized" in err[0].lower(), err
+    assert f"{ROOT}/bravo/status" in err[-1] and "not authorized" in err[-1].lower(), err
     assert view(kxsys, broker) == {"bravo": ("online", ["00002b01"])}
 
 
@@ -226,3 +247,72 @@ def test_the_readme_python_snippet_reads_the_lab(kxsys, broker, stations):
     result = subprocess.run([sys.executable, "-c", snippet], capture_output=True, text=True, timeout=30)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == ["alpha 00001a01 PCI-7155 Multifunction I/O 01001A01"]
+
+
+def retain(broker, user, topic, payload):
+    """A retained message as the user writes it (a station's user writes only under its name)."""
+    subprocess.run(["mosquitto_pub", "-p", str(broker.port), "-u", user, "-P", broker.passwords[user],
+                    "-t", topic, "-m", payload, "-r", "-q", "1"], check=True)
+
+
+def station_status(session, devices, online=True):
+    return json.dumps({"state": "online" if online else "offline", "since": "2027-01-01T00:00:00Z",
+                       "devices": devices, "session": session, "instance": "feed" + session,
+                       "started": "2027-01-01T00:00:00Z", "host": "elsewhere"})
+
+
+def station_device(station, identifier, session):
+    device = labsupport.board(identifier, identifier)
+    return json.dumps({"item": item(identifier), "properties": {"kTagBusClass": 1}, "station": station,
+                       "since": "2027-01-01T00:00:00Z", "session": session})
+
+
+def test_a_short_lab_is_printed_with_a_line_per_short_station_and_exit_3(kxsys, broker, stations):
+    publish(kxsys, broker, stations, "alpha", [0x1a01])
+    until_view(kxsys, broker, {"alpha": ("online", ["00001a01"])})
+    # bravo's status counts three devices of its session; the broker holds two of them, and one
+    # an older session left behind, which is not shown.
+    retain(broker, "bravo", f"{ROOT}/bravo/status", station_status("b2", 3))
+    retain(broker, "bravo", f"{ROOT}/bravo/devices/00002b01", station_device("bravo", 0x2b01, "b2"))
+    retain(broker, "bravo", f"{ROOT}/bravo/devices/00002b02", station_device("bravo", 0x2b02, "b2"))
+    retain(broker, "bravo", f"{ROOT}/bravo/devices/00002b09", station_device("bravo", 0x2b09, "b1"))
+    started = time.monotonic()
+    result = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--json",
+                        "--wait", "1"])
+    assert result.returncode == 3, result.stderr
+    assert time.monotonic() - started < 10
+    assert result.stderr.strip().splitlines() == [
+        "kxsys: warning: bravo: 2 of 3 devices; the broker may limit retained messages"]
+    shown = [(line["station"], line["item"]) for line in json.loads(result.stdout)]
+    assert shown == [("alpha", "00001a01"), ("bravo", "00002b01"), ("bravo", "00002b02")]
+    # Once the third comes the lab is whole, and the stale one is gone.
+    retain(broker, "bravo", f"{ROOT}/bravo/devices/00002b03", station_device("bravo", 0x2b03, "b2"))
+    assert view(kxsys, broker)["bravo"] == ("online", ["00002b01", "00002b02", "00002b03"])
+
+
+def test_a_lab_without_any_status_says_so_and_exits_1(kxsys, broker):
+    result = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--wait", "0.5"])
+    assert result.returncode == 1
+    lines = result.stderr.strip().splitlines()
+    assert len(lines) == 1 and "no station's status arrived" in lines[0] and "exact topics only" in lines[0], lines
+
+
+def test_a_station_of_an_older_kxsys_is_still_shown(kxsys, broker):
+    retain(broker, "charlie", f"{ROOT}/charlie/status",
+           '{"state":"online","since":"T","expert":{"name":"ZU","version":"1"},"devices":1}')
+    retain(broker, "charlie", f"{ROOT}/charlie/devices/00003c01",
+           '{"item":"00003c01","properties":{"kTagBusClass":1},"station":"charlie","since":"T"}')
+    assert view(kxsys, broker) == {"charlie": ("online", ["00003c01"])}
+
+
+def test_a_stale_will_or_a_second_writer_is_answered_by_the_station(kxsys, broker, stations):
+    station = publish(kxsys, broker, stations, "alpha", [0x1a01])
+    until_view(kxsys, broker, {"alpha": ("online", ["00001a01"])})
+    # A broker publishing the will of an older connection of the station, then a status and a
+    # device of another session written under its name.
+    for topic, payload in ((f"{ROOT}/alpha/status", '{"state":"offline","since":null}'),
+                           (f"{ROOT}/alpha/status", station_status("x1", 1, online=False)),
+                           (f"{ROOT}/alpha/devices/00001a09", station_device("alpha", 0x1a09, "x1"))):
+        retain(broker, "alpha", topic, payload)
+        until_view(kxsys, broker, {"alpha": ("online", ["00001a01"])}, timeout=10)
+    assert station.poll() is None

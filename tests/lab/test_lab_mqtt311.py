@@ -1,5 +1,6 @@
 """kxsys publish and kxsys lab with a broker that speaks MQTT 3.1.1 only: a relay in front of the
-test's broker refuses every MQTT 5 CONNECT as such a broker does, and passes everything else on."""
+test's broker refuses every MQTT 5 CONNECT as such a broker does (with the 3.1.1 refusal, or by
+closing the connection without any answer), and passes everything else on."""
 
 import json
 import os
@@ -21,8 +22,9 @@ class Mqtt311Front:
     other connection is relayed byte for byte to the broker. Counts both, and can cut every
     relayed connection as a lost network would."""
 
-    def __init__(self, broker_port):
+    def __init__(self, broker_port, answers=True):
         self.broker_port = broker_port
+        self.answers = answers
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.port = self.listener.getsockname()[1]
         self.refused = 0
@@ -67,7 +69,8 @@ class Mqtt311Front:
             return
         protocol_level = start[-1]
         if protocol_level == 5:
-            client.sendall(CONNACK_UNACCEPTABLE_PROTOCOL_VERSION)
+            if self.answers:
+                client.sendall(CONNACK_UNACCEPTABLE_PROTOCOL_VERSION)
             client.close()
             with self.lock:
                 self.refused += 1
@@ -126,15 +129,17 @@ class Mqtt311Front:
             pass
 
 
-@pytest.fixture
-def front(broker):
-    relay = Mqtt311Front(broker.port)
+@pytest.fixture(params=["refuses", "closes"])
+def front(broker, request):
+    relay = Mqtt311Front(broker.port, answers=request.param == "refuses")
     yield relay
     relay.close()
 
 
 def view(kxsys, broker, front):
     result = kxsys.run(["lab", "--broker", front.url(), "--json", *kxsys.credentials(broker, "viewer")])
+    if result.returncode == 1 and "no station's status" in result.stderr:
+        return {}
     assert result.returncode == 0, result.stderr
     shown = {}
     for line in json.loads(result.stdout):
@@ -171,7 +176,9 @@ def test_a_station_and_the_lab_fall_back_to_mqtt_311_and_keep_it_across_reconnec
     refused, relayed = front.counts()
     assert refused >= 2 and relayed >= 2, (refused, relayed)  # the station's and the lab view's
     notes = read(station.err_path).strip().splitlines()
-    assert len(notes) == 1 and "3.1.1" in notes[0] and front.url().split("//")[1] in notes[0], notes
+    reason = "it refused MQTT 5" if front.answers else "it closed an MQTT 5 connection without an answer"
+    assert len(notes) == 2 and f"3.1.1 ({reason})" in notes[0] and front.url().split("//")[1] in notes[0], notes
+    assert notes[1] == f"kxsys: publishing alpha's 2 devices on {front.url()}", notes
 
     watch = kxsys.start(["lab", "--broker", front.url(), "--watch", "--json",
                          *kxsys.credentials(broker, "viewer")], "watch")

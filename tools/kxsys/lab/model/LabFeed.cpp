@@ -138,6 +138,7 @@ bool LabFeed::runUntilWhole(Clock::duration cap) {
         session_->subscribe(filters(), 1, MqttSession::Retained::Without);
     for (const LabStation *station : lab_.shortStations())
         shortWarnings_.push_back(shortWarning(*station));
+    lab_.dropStale();
     complete_ = true;
     tellOutlets([&](LabOutlet &outlet) { outlet.whole(lab_, true); });
     return !failure_;

@@ -103,7 +103,17 @@ void LabState::takeCleared(const LabMessage &message, const ChangeSink *tell) {
 }
 
 void LabState::dropStaleWhenWhole(LabStation &station, const ChangeSink *tell) {
-    if (station.session.empty() || station.devices.size() == station.sessionDevicesHeld || !isWhole(station))
+    if (isWhole(station))
+        dropStaleOf(station, tell);
+}
+
+void LabState::dropStale() {
+    for (auto &[name, station] : stations_)
+        dropStaleOf(station, nullptr);
+}
+
+void LabState::dropStaleOf(LabStation &station, const ChangeSink *tell) {
+    if (station.session.empty() || station.devices.size() == station.sessionDevicesHeld)
         return;
     for (auto device = station.devices.begin(); device != station.devices.end();) {
         if (ofSession(device->second, station)) {

@@ -42,6 +42,10 @@ public:
     // The stations that are not whole, by name.
     std::vector<const LabStation *> shortStations() const;
 
+    // The retained set ends short: every device of another session than its station's status
+    // names leaves the model, told to no one (nothing was told of them).
+    void dropStale();
+
     void beginResync();
     // Every station whose status was there before the reconnection sent it again, and each is whole.
     bool resyncWhole() const;
@@ -53,6 +57,7 @@ private:
     void takeDevice(LabMessage &&message, const ChangeSink *tell);
     void takeCleared(const LabMessage &message, const ChangeSink *tell);
     void dropStaleWhenWhole(LabStation &station, const ChangeSink *tell);
+    void dropStaleOf(LabStation &station, const ChangeSink *tell);
 
     std::string root_;
     std::map<std::string, LabStation> stations_;

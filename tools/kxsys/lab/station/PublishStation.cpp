@@ -32,6 +32,8 @@ struct SinkChange {
     std::string time;
 };
 
+std::string devicesText(size_t count) { return std::to_string(count) + (count == 1 ? " device" : " devices"); }
+
 PublisherIdentity thisRun(const std::string &hostName) {
     PublisherIdentity run;
     run.instance = newIdentifier();
@@ -83,7 +85,7 @@ public:
             return; // the first connection publishes once the status found is known
         send(publisher_.connected(timeNow(), newIdentifier()));
         err_ << "kxsys: reconnected to " << session_->brokerText() << "; publishing " << options_.station << "'s "
-             << publisher_.presentCount() << " devices again" << std::endl;
+             << devicesText(publisher_.presentCount()) << " again" << std::endl;
     }
 
     // On the command's thread, after the first connection: the station's status as the broker
@@ -104,7 +106,7 @@ public:
             send(publisher_.connected(timeNow(), newIdentifier()));
             for (const std::string &item : retainedBeforeCheck_)
                 react(publisher_.seen(clearedOrStale(item)));
-            err_ << "kxsys: publishing " << options_.station << "'s " << publisher_.presentCount() << " devices on "
+            err_ << "kxsys: publishing " << options_.station << "'s " << devicesText(publisher_.presentCount()) << " on "
                  << session_->brokerText() << std::endl;
         }
         retainedBeforeCheck_.clear();

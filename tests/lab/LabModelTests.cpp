@@ -135,7 +135,9 @@ TEST(LabState, TellsArrivalsChangesRemovalsAndStatesButNotRepublishedDevices) {
     EXPECT_EQ(lab.take(deviceMessage("alpha", board("00000001", 1))), Told{"arrival alpha/00000001"});
     EXPECT_EQ(lab.take(deviceMessage("alpha", board("00000001", 1))), Told{}); // after a reconnect
     EXPECT_EQ(lab.take(deviceMessage("alpha", board("00000001", 2))), Told{"changed alpha/00000001"});
-    EXPECT_EQ(std::get<uint32_t>(lab.lab.stations().at("alpha").devices.at("00000001").record.properties[1].value), 2u);
+    const std::optional<DeviceRecord> changed = labDeviceRecord(lab.lab.stations().at("alpha").devices.at("00000001"));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(std::get<uint32_t>(changed->properties[1].value), 2u);
     EXPECT_EQ(lab.take(statusMessage("alpha", false)), Told{"offline alpha"});
     const LabStation &alpha = lab.lab.stations().at("alpha");
     EXPECT_TRUE(alpha.lost);

@@ -24,6 +24,7 @@ struct LabFeedOptions {
     std::string root;
     std::string station; // this station alone; empty: every station
     bool follow = false; // after the first retained set, every change (at QoS 1), until stopped
+    PropertiesText properties = PropertiesText::Keep; // Drop: no outlet reads a device's properties
 };
 
 class LabFeed {

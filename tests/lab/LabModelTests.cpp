@@ -149,7 +149,9 @@ TEST(LabState, TellsArrivalsChangesRemovalsAndStatesButNotRepublishedDevices) {
     EXPECT_EQ(lab.take(deviceMessage("alpha", board("00000001", 1))), Told{"arrival alpha/00000001"});
     EXPECT_EQ(lab.take(deviceMessage("alpha", board("00000001", 1))), Told{}); // after a reconnect
     EXPECT_EQ(lab.take(deviceMessage("alpha", board("00000001", 2))), Told{"changed alpha/00000001"});
-    EXPECT_EQ(std::get<uint32_t>(lab.lab.stations().at("alpha").devices.at("00000001").record.properties[1].value), 2u);
+    const std::optional<DeviceRecord> changed = labDeviceRecord(lab.lab.stations().at("alpha").devices.at("00000001"));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(std::get<uint32_t>(changed->properties[1].value), 2u);
     EXPECT_EQ(lab.take(statusMessage("alpha", false)), Told{"offline alpha"});
     const LabStation &alpha = lab.lab.stations().at("alpha");
     EXPECT_TRUE(alpha.lost);
@@ -255,7 +257,9 @@ TEST(LabState, ADeviceOfAnOlderSessionIsNeverShownOnceTheSessionIsWhole) {
     EXPECT_EQ(lab.take(sessionDevice("alpha", "00000004", "old")), Told{});
     // An older copy of a present device does not replace it.
     EXPECT_EQ(lab.take(deviceMessage("alpha", board("00000002", 9), "T", "old")), Told{});
-    EXPECT_EQ(std::get<uint32_t>(devices.at("00000002").record.properties[1].value), 1u);
+    const std::optional<DeviceRecord> kept = labDeviceRecord(devices.at("00000002"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(std::get<uint32_t>(kept->properties[1].value), 1u);
 }
 
 // A station that connects again publishes everything under a new session: the view tells only

@@ -93,7 +93,11 @@ int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err) {
     const bool untilStopped = std::any_of(attached.begin(), attached.end(),
                                           [](const LabOutlet *outlet) { return !outlet->finishedWhenWhole(); });
 
-    LabFeed feed(LabFeedOptions{options.root, options.station, untilStopped, options.wait}, attached, err);
+    const bool properties = std::any_of(attached.begin(), attached.end(),
+                                        [](const LabOutlet *outlet) { return outlet->readsProperties(); });
+    LabFeed feed(LabFeedOptions{options.root, options.station, untilStopped,
+                                properties ? PropertiesText::Keep : PropertiesText::Drop, options.wait},
+                 attached, err);
     MqttSession session(options.broker, clientId("lab"), std::nullopt, feed.handlers());
     feed.attach(session);
     session.start();

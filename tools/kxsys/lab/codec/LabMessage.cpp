@@ -48,7 +48,8 @@ LabMessage readStatus(const std::string &topic, const Json &json, LabMessage mes
 static_assert(kInventoryColumns.size() + kInventoryIdFields == kLabDeviceColumns,
               "a lab device's line is the inventory's CSV line");
 
-LabMessage readDevice(const std::string &topic, std::string_view payload, LabMessage message) {
+LabMessage readDevice(const std::string &topic, std::string_view payload, LabMessage message,
+                      PropertiesText properties) {
     std::optional<DeviceFromJson> published = readDeviceJson(payload);
     if (!published)
         return junk(topic, "not a station's device");
@@ -64,14 +65,25 @@ LabMessage readDevice(const std::string &topic, std::string_view payload, LabMes
     std::move(ids.begin(), ids.end(), lab.line.begin() + kInventoryColumns.size());
     lab.since = std::move(published->since);
     lab.session = std::move(published->session);
-    lab.properties = std::string(published->propertiesText);
-    lab.record = std::move(device);
+    if (properties == PropertiesText::Keep)
+        lab.properties = std::string(published->propertiesText);
     return message;
 }
 
 } // namespace
 
-LabMessage readLabMessage(const std::string &root, std::string_view topicView, std::string_view payload) {
+std::optional<DeviceRecord> labDeviceRecord(const LabDevice &device) {
+    std::string text = "{\"";
+    text += DeviceJsonFields::item;
+    text += "\":\"" + device.item + "\",\"";
+    text += DeviceJsonFields::properties;
+    text += "\":" + device.properties + "}";
+    std::optional<DeviceFromJson> read = readDeviceJson(text);
+    return read ? std::optional<DeviceRecord>(std::move(read->device)) : std::nullopt;
+}
+
+LabMessage readLabMessage(const std::string &root, std::string_view topicView, std::string_view payload,
+                          PropertiesText properties) {
     const std::string topic(topicView);
     const std::optional<LabTopic> parsed = parseLabTopic(root, topic);
     if (!parsed)
@@ -87,7 +99,7 @@ LabMessage readLabMessage(const std::string &root, std::string_view topicView, s
         return message; // an empty status is a deleted status: nothing to show
     }
     if (parsed->kind == TopicKind::Device)
-        return readDevice(topic, payload, std::move(message));
+        return readDevice(topic, payload, std::move(message), properties);
     const Json json = Json::parse(payload.begin(), payload.end(), nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return junk(topic, "not JSON");

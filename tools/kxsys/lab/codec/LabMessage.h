@@ -4,6 +4,7 @@
 
 #include "lab/codec/LabTopics.h"
 #include "lab/model/LabModel.h"
+#include "report/DeviceRecord.h"
 
 #include <optional>
 #include <string>
@@ -35,8 +36,15 @@ struct LabMessage {
     std::string warning;  // Kind::Junk: what is wrong, naming the topic
 };
 
+// The device a lab device's properties describe, read back for conditions on them; nullopt when
+// they do not read (they did when the message was taken).
+std::optional<DeviceRecord> labDeviceRecord(const LabDevice &device);
+
 // Reads a message under root. Pure: any thread may read messages at once. Events and other
 // station topics that are not shown are Kind::Other.
-LabMessage readLabMessage(const std::string &root, std::string_view topic, std::string_view payload);
+// Without the properties a device's properties text stays empty: no outlet reads it then.
+enum class PropertiesText { Keep, Drop };
+LabMessage readLabMessage(const std::string &root, std::string_view topic, std::string_view payload,
+                          PropertiesText properties = PropertiesText::Keep);
 
 } // namespace kxsys::lab

@@ -182,7 +182,7 @@ void LabFeed::warn(const LabMessage &message) { err_ << "kxsys: warning: " << me
 
 void LabFeed::take(std::string_view topic, std::string_view payload) {
     // Reading is the costly part and needs no lock.
-    LabMessage message = readLabMessage(options_.root, topic, payload);
+    LabMessage message = readLabMessage(options_.root, topic, payload, options_.properties);
     std::lock_guard<std::mutex> guard(mutex_);
     if (message.kind == LabMessage::Kind::Junk)
         warn(message);
@@ -197,7 +197,7 @@ void LabFeed::takeBatch(const MessageBatch &batch) {
     std::vector<LabMessage> messages;
     messages.reserve(batch.size());
     for (size_t i = 0; i < batch.size(); ++i)
-        messages.push_back(readLabMessage(options_.root, batch.topic(i), batch.payload(i)));
+        messages.push_back(readLabMessage(options_.root, batch.topic(i), batch.payload(i), options_.properties));
     std::lock_guard<std::mutex> guard(mutex_);
     for (LabMessage &message : messages) {
         if (message.kind == LabMessage::Kind::Junk)

@@ -26,6 +26,7 @@ struct LabFeedOptions {
     std::string root;
     std::string station; // this station alone; empty: every station
     bool follow = false; // after the first retained set, every change (at QoS 1), until stopped
+    PropertiesText properties = PropertiesText::Keep; // Drop: no outlet reads a device's properties
     // How long a retained set that is not whole yet is waited for after its last message.
     std::chrono::milliseconds wait = std::chrono::seconds(3);
 };

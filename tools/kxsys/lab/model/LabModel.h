@@ -1,8 +1,6 @@
 // The lab as its outlets read it: every station, its state and every device it published.
 #pragma once
 
-#include "report/DeviceRecord.h"
-
 #include <array>
 #include <map>
 #include <optional>
@@ -22,7 +20,6 @@ struct LabDevice {
     std::string since;       // ISO 8601 UTC, when the station saw it arrive; "" when not told
     std::string properties;  // the device's properties as the station published them: a JSON object's text
     std::string session;     // the station's connection that published it; "" from an older kxsys
-    DeviceRecord record;     // the same device read back, for conditions on its properties
 };
 
 enum class StationState { Unknown, Online, Offline };

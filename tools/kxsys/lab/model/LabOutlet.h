@@ -22,6 +22,9 @@ public:
     // True when the outlet's work is done once the lab was first whole (a one-shot listing):
     // the run ends there unless another outlet runs until the stop.
     virtual bool finishedWhenWhole() const { return false; }
+    // False when the outlet never reads a device's properties text: the model then keeps none
+    // (a lab of many devices is read faster and held in less memory).
+    virtual bool readsProperties() const { return true; }
     // The run stopped (Ctrl-C, SIGTERM): called once, after the connection closed and the last change.
     virtual void stopped() {}
 };

@@ -1,5 +1,6 @@
 #include "lab/view/LabOutput.h"
 
+#include "lab/codec/LabMessage.h"
 #include "lab/model/LabState.h"
 #include "lab/view/TerminalText.h"
 #include "report/Inventory.h"
@@ -63,7 +64,11 @@ bool isSelected(const LabSelection &selection, const LabStation &station) {
 }
 
 bool isSelected(const LabSelection &selection, const LabDevice &device) {
-    return selection.where.empty() || meetsAll(selection.where, device.record);
+    if (selection.where.empty())
+        return true;
+    // Read again only for a condition: the model keeps each device as its line and its text.
+    const std::optional<DeviceRecord> record = labDeviceRecord(device);
+    return record && meetsAll(selection.where, *record);
 }
 
 std::vector<LabLine> labLines(const std::map<std::string, LabStation> &stations, const LabSelection &selection) {

@@ -19,6 +19,7 @@ public:
     void whole(const LabModel &lab, bool first) override;
     void changed(const LabChange &change, const LabModel &lab) override;
     bool finishedWhenWhole() const override { return !options_.watch; }
+    bool readsProperties() const override { return !options_.where.empty(); } // for the conditions
     void stopped() override;
 
 private:

@@ -25,9 +25,14 @@ def folder():
     shutil.rmtree(path, ignore_errors=True)
 
 
+@pytest.fixture(params=labsupport.broker_kinds())
+def broker_kind(request):
+    return request.param
+
+
 @pytest.fixture
-def broker(folder, certificates):
-    server = labsupport.Broker(folder, certificates)
+def broker(folder, certificates, broker_kind):
+    server = labsupport.make_broker(broker_kind, folder, certificates)
     server.start()
     yield server
     server.stop()

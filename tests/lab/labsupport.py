@@ -15,6 +15,8 @@ ROOT = "zuvornsys"
 # The users of the broker: stations write only their own subtree, the viewer reads.
 STATIONS = ("alpha", "bravo", "charlie")
 VIEWER = "viewer"
+# Writes a whole lab of stations at once in the large tests (as if each station had written its own).
+FEEDER = "feeder"
 
 # The access list as the README gives it.
 ACCESS_LIST = """\
@@ -23,6 +25,9 @@ ACCESS_LIST = """\
 pattern read zuvornsys/#
 # A station's user may write only its own subtree.
 pattern write zuvornsys/%u/#
+
+user feeder
+topic write zuvornsys/#
 """
 
 
@@ -56,6 +61,8 @@ def make_certificates(folder):
 class Broker:
     """Mosquitto from the distribution as a plain process: a password listener and a TLS one."""
 
+    kind = "mosquitto"
+
     def __init__(self, folder, certificates, persistence=False):
         self.folder = folder
         self.certificates = certificates
@@ -63,7 +70,7 @@ class Broker:
         self.tls_port = free_port()
         self.persistence = persistence
         self.process = None
-        self.passwords = {name: "secret-" + name for name in STATIONS + (VIEWER,)}
+        self.passwords = {name: "secret-" + name for name in STATIONS + (VIEWER, FEEDER)}
         self._write_files()
 
     def _write_files(self):
@@ -98,7 +105,7 @@ class Broker:
 
     def start(self):
         self.log = open(os.path.join(self.folder, "broker.log"), "ab")
-        self.process = subprocess.Popen(["mosquitto", "-c", self.config], stdout=self.log, stderr=self.log)
+        self.process = subprocess.Popen(self.command(), stdout=self.log, stderr=self.log, env=self.environment())
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             for port in (self.port, self.tls_port):
@@ -109,9 +116,15 @@ class Broker:
             else:
                 return
             if self.process.poll() is not None:
-                raise RuntimeError("mosquitto did not start: " + open(self.log.name).read())
+                raise RuntimeError(f"{self.kind} did not start: " + open(self.log.name).read())
             time.sleep(0.05)
-        raise RuntimeError("mosquitto did not listen")
+        raise RuntimeError(f"{self.kind} did not listen")
+
+    def command(self):
+        return ["mosquitto", "-c", self.config]
+
+    def environment(self):
+        return None
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -123,6 +136,46 @@ class Broker:
 
     def url(self, tls=False):
         return f"mqtts://127.0.0.1:{self.tls_port}" if tls else f"mqtt://127.0.0.1:{self.port}"
+
+
+AEDES_MODULE = os.path.expanduser(
+    os.environ.get("ZU_AEDES", "~/.cache/zuvornsys/npm/node_modules/aedes/aedes.js"))
+
+
+class AedesBroker(Broker):
+    """aedes from npm, run by the distribution's nodejs, with the same users, access rule and
+    certificates. It keeps nothing across a restart."""
+
+    kind = "aedes"
+
+    def _write_files(self):
+        if self.persistence:
+            raise ValueError("the test's aedes keeps no messages across a restart")
+        self.config = os.path.join(self.folder, "aedes.json")
+        with open(self.config, "w") as config:
+            json.dump({"port": self.port, "tlsPort": self.tls_port, "root": ROOT, "passwords": self.passwords,
+                       "feeder": FEEDER,
+                       "cert": os.path.join(self.certificates, "server.crt"),
+                       "key": os.path.join(self.certificates, "server.key")}, config)
+
+    def command(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "aedes-broker.mjs")
+        return ["node", script, self.config]
+
+    def environment(self):
+        return dict(os.environ, AEDES_MODULE=AEDES_MODULE)
+
+
+def broker_kinds():
+    """The brokers the tests run on: Mosquitto always, aedes when it is installed."""
+    kinds = ["mosquitto"]
+    if os.path.exists(AEDES_MODULE) and shutil.which("node"):
+        kinds.append("aedes")
+    return kinds
+
+
+def make_broker(kind, folder, certificates, persistence=False):
+    return (AedesBroker if kind == "aedes" else Broker)(folder, certificates, persistence=persistence)
 
 
 class Kxsys:
@@ -204,6 +257,11 @@ def stop(process, how=signal.SIGTERM, timeout=20):
     for f in process.files:
         f.close()
     return process.returncode
+
+
+def lines_but_the_version_note(text):
+    """A command's standard error without the one note that a broker speaks MQTT 3.1.1 only."""
+    return [line for line in text.strip().splitlines() if "speaks MQTT 3.1.1" not in line]
 
 
 def read(path):

@@ -11,7 +11,7 @@ import time
 import pytest
 
 import labsupport
-from labsupport import ROOT, item, read, wait_for, write_devices
+from labsupport import ROOT, item, lines_but_the_version_note, read, wait_for, write_devices
 
 
 def publish(kxsys, broker, stations, station, identifiers, user=None, tls=False, extra=(), label=None):
@@ -137,8 +137,10 @@ def test_a_station_that_stops_is_shown_offline_with_its_last_devices(kxsys, brok
 
 @pytest.mark.parametrize("persistence", [False, True])
 def test_after_a_broker_restart_the_lab_has_no_device_that_left_meanwhile(kxsys, folder, certificates, stations,
-                                                                         persistence):
-    broker = labsupport.Broker(folder, certificates, persistence=persistence)
+                                                                         broker_kind, persistence):
+    if persistence and broker_kind == "aedes":
+        pytest.skip("the test's aedes keeps nothing across a restart")
+    broker = labsupport.make_broker(broker_kind, folder, certificates, persistence=persistence)
     broker.start()
     try:
         alpha = publish(kxsys, broker, stations, "alpha", [0x1a01, 0x1a02])
@@ -206,6 +208,8 @@ def test_over_tls_a_station_and_the_lab_verify_the_broker(kxsys, broker, station
 
 
 def test_a_station_writing_under_another_name_is_refused_and_never_shown(kxsys, broker, stations):
+    if broker.kind == "aedes":
+        pytest.skip("aedes speaks MQTT 3.1.1, which has no refusal of a publish")
     publish(kxsys, broker, stations, "bravo", [0x2b01])
     until_view(kxsys, broker, {"bravo": ("online", ["00002b01"])})
     # Taking the station over on purpose, as a user that may not write there.
@@ -228,7 +232,7 @@ def test_junk_under_the_root_is_a_warning_and_the_rest_is_shown(kxsys, broker, s
                         "-t", topic, "-m", payload, "-r", "-q", "1"], check=True)
     result = lab(kxsys, broker, "--json")
     assert [(line["station"], line["item"]) for line in json.loads(result.stdout)] == [("alpha", "00001a01")]
-    warnings = result.stderr.strip().splitlines()
+    warnings = lines_but_the_version_note(result.stderr)
     assert len(warnings) == len(junk)
     for topic in junk:
         assert any(topic in warning and "warning" in warning for warning in warnings), (topic, warnings)
@@ -281,7 +285,7 @@ def test_a_short_lab_is_printed_with_a_line_per_short_station_and_exit_3(kxsys, 
                         "--wait", "1"])
     assert result.returncode == 3, result.stderr
     assert time.monotonic() - started < 10
-    assert result.stderr.strip().splitlines() == [
+    assert lines_but_the_version_note(result.stderr) == [
         "kxsys: warning: bravo: 2 of 3 devices; the broker may limit retained messages"]
     shown = [(line["station"], line["item"]) for line in json.loads(result.stdout)]
     assert shown == [("alpha", "00001a01"), ("bravo", "00002b01"), ("bravo", "00002b02")]
@@ -293,7 +297,7 @@ def test_a_short_lab_is_printed_with_a_line_per_short_station_and_exit_3(kxsys, 
 def test_a_lab_without_any_status_says_so_and_exits_1(kxsys, broker):
     result = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--wait", "0.5"])
     assert result.returncode == 1
-    lines = result.stderr.strip().splitlines()
+    lines = lines_but_the_version_note(result.stderr)
     assert len(lines) == 1 and "no station's status arrived" in lines[0] and "exact topics only" in lines[0], lines
 
 

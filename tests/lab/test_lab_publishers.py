@@ -5,7 +5,7 @@ shows one publisher's devices under the other's run."""
 import re
 import time
 
-from labsupport import read, wait_for
+from labsupport import lines_but_the_version_note, read, wait_for
 from test_lab_broker import publish, until_view, view
 
 
@@ -14,7 +14,7 @@ def test_a_second_publisher_of_an_online_station_refuses_with_one_line(kxsys, br
     until_view(kxsys, broker, {"bravo": ("online", ["00002b01"])})
     second = publish(kxsys, broker, stations, "bravo", [0x6601], label="bravo-second")
     assert second.wait(30) == 1
-    err = read(second.err_path).strip().splitlines()
+    err = lines_but_the_version_note(read(second.err_path))
     assert len(err) == 1, err
     assert re.fullmatch(r"kxsys: bravo is already published by host .+ \(online since \d{4}-.+Z\); "
                         r"stop that one, or take the station over with --replace", err[0]), err

@@ -273,12 +273,22 @@ TEST(LabState, ANewSessionTellsOnlyWhatChanged) {
     EXPECT_FALSE(lab.lab.whole());
     EXPECT_EQ(lab.take(sessionDevice("alpha", "00000002", "s2")), Told{"removal alpha/00000001"});
     EXPECT_TRUE(lab.lab.whole());
+    // The next session's devices may come before its status: kept aside, and taken with it.
+    EXPECT_EQ(lab.take(sessionDevice("alpha", "00000002", "s3")), Told{});
+    EXPECT_EQ(lab.take(sessionDevice("alpha", "00000006", "s3")), Told{});
+    EXPECT_EQ(lab.lab.stations().at("alpha").devices.size(), 1u);
+    EXPECT_EQ(lab.take(sessionStatus("alpha", "s3", 2)), Told{"arrival alpha/00000006"});
+    EXPECT_TRUE(lab.lab.whole());
+    lab.take(sessionStatus("alpha", "s2", 1)); // back to an older status: s3's devices are stale
+    EXPECT_FALSE(lab.lab.whole());
+    lab.take(sessionStatus("alpha", "s3", 2));
+    EXPECT_TRUE(lab.lab.whole());
     // A second delivery of the same retained set tells nothing.
-    EXPECT_EQ(lab.take(sessionStatus("alpha", "s2", 1)), Told{});
-    EXPECT_EQ(lab.take(sessionDevice("alpha", "00000002", "s2")), Told{});
+    EXPECT_EQ(lab.take(sessionStatus("alpha", "s3", 2)), Told{});
+    EXPECT_EQ(lab.take(sessionDevice("alpha", "00000002", "s3")), Told{});
     // An arrival raises the count after its device: whole throughout.
-    EXPECT_EQ(lab.take(sessionDevice("alpha", "00000005", "s2")), Told{"arrival alpha/00000005"});
-    EXPECT_EQ(lab.take(sessionStatus("alpha", "s2", 2)), Told{});
+    EXPECT_EQ(lab.take(sessionDevice("alpha", "00000005", "s3")), Told{"arrival alpha/00000005"});
+    EXPECT_EQ(lab.take(sessionStatus("alpha", "s3", 3)), Told{});
     EXPECT_TRUE(lab.lab.whole());
 }
 

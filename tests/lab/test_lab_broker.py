@@ -115,14 +115,15 @@ def test_devices_topics_hold_what_get_prints_with_station_and_since(kxsys, broke
     assert status["session"] == session and re.fullmatch("[0-9a-f]{16}", status["instance"])
 
 
-@pytest.mark.parametrize("how, offline_since", [(signal.SIGKILL, None), (signal.SIGTERM, "a time")])
+@pytest.mark.parametrize("how, offline_since", [(signal.SIGKILL, None), (signal.SIGTERM, "a time"),
+                                                (signal.SIGINT, "a time")])
 def test_a_station_that_stops_is_shown_offline_with_its_last_devices(kxsys, broker, stations, how, offline_since):
     if kxsys.windows and how == signal.SIGTERM:
-        pytest.skip("a Windows program is stopped by Ctrl-C or its console closing, not by a signal")
+        pytest.skip("Wine ends a Windows program on SIGTERM without telling it; SIGINT is its Ctrl-C")
     station = publish(kxsys, broker, stations, "alpha", [0x1a01, 0x1a02])
     until_view(kxsys, broker, {"alpha": ("online", ["00001a01", "00001a02"])})
     status = labsupport.stop(station, how)
-    if how == signal.SIGTERM:
+    if how != signal.SIGKILL:
         assert status == 0, read(station.err_path)
         # At once: the offline status is delivered before the station exits.
         assert view(kxsys, broker) == {"alpha": ("offline", ["00001a01", "00001a02"])}
@@ -152,6 +153,7 @@ def test_after_a_broker_restart_the_lab_has_no_device_that_left_meanwhile(kxsys,
         assert wait_for(lambda: '"watching"' in read(watch.out_path)), read(watch.err_path)
         broker.stop()
         write_devices(alpha.devices, [0x1a02])
+        time.sleep(2)  # the station sees the device leave while the broker is away
         broker.start()
         # A persistent broker still holds the device that left: the station clears it.
         until_view(kxsys, broker, {"alpha": ("online", ["00001a02"]), "bravo": ("online", ["00002b01"])})

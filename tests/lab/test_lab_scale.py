@@ -22,6 +22,7 @@ def feed_lab(broker):
     client.max_inflight_messages_set(1000)
     client.connect("127.0.0.1", broker.port)
     client.loop_start()
+    assert wait_for(client.is_connected, timeout=10)
     sent = []
     expected = set()
     for index in range(STATION_COUNT):

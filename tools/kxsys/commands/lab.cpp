@@ -28,13 +28,15 @@ extern const Command labCommand{
     R"(Usage: kxsys lab --broker URL [OPTIONS] [--json | --csv] [--watch]
 
 Reads what the stations of a lab publish ('kxsys publish') from its broker and
-prints, once the broker has delivered its retained messages, one line per
-device: the station, its state (online, offline, or unknown when it has no
+prints, once the lab is whole (every station's status, and as many devices of
+its session as it counts), one line per device: the station, its state (online, offline, or unknown when it has no
 status) and the inventory's columns; a station without a device is a line of
 its own. --station NAME shows one station. With --watch: arrivals, removals
 and stations going online and offline as they come, until Ctrl-C (one JSON
 object a line with --json). A message under ROOT that no station wrote is a
-warning on standard error, and skipped.
+warning on standard error, and skipped. A lab still short --wait SECONDS
+after the broker's last message is printed with one warning line per short
+station and exit status 3; when no station's status arrives, exit status 1.
 )",
     lab::labRunOptionList(outletKinds()), prepare};
 

@@ -21,19 +21,25 @@ extern const Command publishCommand{
 Publishes this station's devices to the lab's MQTT broker and keeps them
 current until Ctrl-C or SIGTERM (on Windows also Ctrl-Break and closing the
 console). Under ROOT/STATION:
-  status         retained: {"state": "online", "since", "expert", "devices"};
-                 the connection's will sets {"state": "offline", "since": null},
-                 so a station that dies shows offline within 1.5 keep-alive
-                 periods; a clean stop publishes "offline" with its time
+  status         retained: {"state": "online", "since", "expert", "devices",
+                 "session", "instance", "started", "host"}; the connection's
+                 will sets {"state": "offline", "since": null, ...}, which the
+                 broker publishes within 1.5 keep-alive periods by its own
+                 clock; a clean stop publishes "offline" with its time
   devices/ITEM   retained: the device as 'kxsys get --json' prints it, with
-                 "station" and "since" (when this station first saw it); a
-                 removal deletes it. An offline station's devices stay, as
-                 its last known state
+                 "station", "since" (when this station first saw it) and
+                 "session"; a removal deletes it. An offline station's
+                 devices stay, as its last known state
   events         {"event": "arrival" | "removal", "item", "time"}
-On every connection the state is published anew and the station's retained
-devices that are no longer present are cleared; a lost connection is retried
-after 1 s, doubling to 30 s. A first connection that fails, and a publish the
-broker refuses (MQTT 5), end the command with status 1 and one line.
+Every connection is a new session: the status counts its devices and each
+device message names it. The station reads its own topics while connected:
+a device message of another session is cleared (or published again when the
+device is present), and a status not its own is answered by its own. It
+refuses to start while another run has the station online (--replace takes
+it over); of two runs online at once, the one that started later stops. A
+lost connection is retried after 1 s, doubling to 30 s. A first connection
+that fails, and a publish the broker refuses (MQTT 5), end the command with
+status 1 and one line.
 )",
     lab::publishOptionList(), prepare};
 

@@ -52,6 +52,7 @@ void LabState::takeStatus(const LabMessage &message, const ChangeSink *tell) {
     if (changed && tell)
         (*tell)({state == StationState::Online ? LabChange::Kind::StationOnline : LabChange::Kind::StationOffline,
                  message.station, {}, nullptr, message.status.since.value_or(std::string())});
+    takeKeptAside(station, tell);
     dropStaleWhenWhole(station, tell);
 }
 
@@ -61,9 +62,13 @@ void LabState::takeDevice(LabMessage &&message, const ChangeSink *tell) {
     const bool current = ofSession(now, station);
     const auto known = station.devices.find(message.item);
     const bool heldCurrent = known != station.devices.end() && ofSession(known->second, station);
-    // Left behind by an older connection: never shown once the present one's devices are known.
-    if (!station.session.empty() && !current && (isWhole(station) || heldCurrent))
+    if (!station.session.empty() && !current) {
+        // Of another session than the status names: left behind by an older connection, or of a
+        // newer one whose status has not come yet. Never shown; kept aside for that status.
+        if (!now.session.empty())
+            otherSessions_[message.station][message.item] = std::move(now);
         return;
+    }
     if (resyncing_)
         seenSinceResync_[message.station].insert(message.item);
     if (known == station.devices.end()) {
@@ -88,7 +93,29 @@ void LabState::takeDevice(LabMessage &&message, const ChangeSink *tell) {
     dropStaleWhenWhole(station, tell);
 }
 
+// The devices of the session the status now names that came before it; those of any other
+// session are stale now.
+void LabState::takeKeptAside(LabStation &station, const ChangeSink *tell) {
+    const auto aside = otherSessions_.find(station.name);
+    if (aside == otherSessions_.end())
+        return;
+    std::map<std::string, LabDevice> devices = std::move(aside->second);
+    otherSessions_.erase(aside);
+    for (auto &[item, device] : devices) {
+        if (device.session != station.session)
+            continue;
+        LabMessage message;
+        message.kind = LabMessage::Kind::Device;
+        message.station = station.name;
+        message.item = item;
+        message.device = std::move(device);
+        takeDevice(std::move(message), tell);
+    }
+}
+
 void LabState::takeCleared(const LabMessage &message, const ChangeSink *tell) {
+    if (const auto aside = otherSessions_.find(message.station); aside != otherSessions_.end())
+        aside->second.erase(message.item);
     const auto station = stations_.find(message.station);
     if (station == stations_.end())
         return;

@@ -4,8 +4,10 @@
 // A station's status names its session (its present connection) and how many devices that
 // session has; each device message names its session. A station is whole once its status and
 // every device of that session have arrived, whatever order the broker delivered them in; its
-// devices of any other session are then stale and leave the model (a device message of an older
-// session that comes later is not taken). The lab is whole when every station it knows is.
+// devices of any other session are then stale and leave the model. A device message of another
+// session than the status names is never shown: it is kept aside until a status names its
+// session (a newer connection's devices may come before its status). The lab is whole when
+// every station it knows is.
 //
 // A reconnection's retained set is taken between beginResync and endResync: the messages that
 // say nothing new tell nothing; a station of an older kxsys (no session) loses at the end the
@@ -58,10 +60,13 @@ private:
     void takeCleared(const LabMessage &message, const ChangeSink *tell);
     void dropStaleWhenWhole(LabStation &station, const ChangeSink *tell);
     void dropStaleOf(LabStation &station, const ChangeSink *tell);
+    void takeKeptAside(LabStation &station, const ChangeSink *tell);
 
     std::string root_;
     std::map<std::string, LabStation> stations_;
     size_t statuses_ = 0; // stations whose status arrived
+    // station -> item -> a device message of another session than the station's status names
+    std::map<std::string, std::map<std::string, LabDevice>> otherSessions_;
     bool resyncing_ = false;
     std::set<std::string> statusBeforeResync_;
     std::set<std::string> statusSinceResync_;

@@ -37,7 +37,8 @@ const OptionSpec kTlsKeyOption{"--tls-key", true, R"(
 const OptionSpec kKeepaliveOption{"--keepalive", true, R"(
   --keepalive SECONDS
                    the connection's keep-alive period (default: 30); the
-                   broker tells of a station that died within 1.5 periods
+                   broker tells of a station that died within 1.5 periods,
+                   by the broker's clock
 )"};
 
 int keepaliveSeconds(const std::string &text) {

@@ -72,6 +72,14 @@ void checkDeviceFile(const std::string &path) {
         throw SetupError("device file " + path + ": " + form.message);
 }
 
+std::optional<uint32_t> deviceFileVersion(const std::string &path) {
+    const std::optional<std::string> text = readFile(path);
+    if (!text)
+        return std::nullopt;
+    const vornsim::DeviceFileResult form = vornsim::parseDeviceFile(*text);
+    return form.file ? form.file->version : std::nullopt;
+}
+
 TextPosition positionOf(const std::string &text, size_t offset) {
     TextPosition at{1, 1};
     for (size_t i = 0; i < offset && i < text.size(); ++i) {

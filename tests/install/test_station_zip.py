@@ -8,6 +8,7 @@ command line is run directly."""
 import json
 import os
 import shlex
+import shutil
 import signal
 import subprocess
 import xml.etree.ElementTree as ElementTree
@@ -44,8 +45,7 @@ def test_the_zip_holds_one_folder_with_the_station_and_needs_no_dll_of_its_own(s
                    for folder, _, names in os.walk(station_folder) for name in names)
     assert files == ["README.md", "examples/lab.json", "examples/small.json", "kxsys-station.xml", "kxsys.exe",
                      "simulated/zuvornu.dll", "zuvornsys.dll"]
-    objdump = os.path.join(os.path.dirname(run(["which", "i686-w64-mingw32-gcc"]).stdout.strip()),
-                           "i686-w64-mingw32-objdump")
+    objdump = shutil.which("i686-w64-mingw32-objdump")
     imports = run(["cmake", "-DZU_BIN=" + station_folder, "-DZU_OBJDUMP=" + objdump,
                    "-P", os.path.join(SOURCE, "cmake", "CheckWindowsImports.cmake")])
     assert imports.returncode == 0, imports.stdout + imports.stderr

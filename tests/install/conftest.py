@@ -16,12 +16,22 @@ BUILD = os.environ.get("ZU_BUILD_DIR", os.path.join(SOURCE, "build", "native"))
 WINDOWS_BUILD = os.path.isfile(os.path.join(BUILD, "bin", "kxsys.exe"))
 
 
-def project_version():
+def cache_value(name):
     with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
         for line in cache:
-            if line.startswith("CMAKE_PROJECT_VERSION:STATIC="):
+            if line.startswith(name + ":"):
                 return line.split("=", 1)[1].strip()
-    raise AssertionError("no project version in the build's cache")
+    return None
+
+
+def project_version():
+    version = cache_value("CMAKE_PROJECT_VERSION")
+    assert version, "no project version in the build's cache"
+    return version
+
+
+# A sanitized module loads only into a program that brings the sanitizer's runtime: not Python.
+SANITIZED = bool(cache_value("ZU_SANITIZE"))
 
 
 def readme_block(section, heading, index=0):

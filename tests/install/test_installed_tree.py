@@ -8,7 +8,7 @@ import shutil
 
 import pytest
 
-from conftest import BUILD, SOURCE, WINDOWS_BUILD, clean_environment, readme_block, run, shown_output
+from conftest import BUILD, SANITIZED, SOURCE, WINDOWS_BUILD, clean_environment, readme_block, run, shown_output
 
 pytestmark = pytest.mark.skipif(WINDOWS_BUILD, reason="the installed tree of a native build")
 
@@ -52,6 +52,8 @@ def test_the_readme_install_lines_run_from_the_prefix(installed, scratch):
     folder = work_folder(scratch, prefix)
     said = {}
     for line in lines:
+        if SANITIZED and "python3" in line:
+            continue
         result = in_shell(line, folder, prefix)
         assert result.returncode == 0, "%s\n%s" % (line, result.stderr)
         said[line.split()[1] if line.startswith("kxsys ") else "python"] = result.stdout
@@ -60,7 +62,9 @@ def test_the_readme_install_lines_run_from_the_prefix(installed, scratch):
     report = json.loads(said["report"])
     assert [device["item"] for device in report["devices"]] == ["00001a2b", "01f4e001"]
     listed = in_shell("kxsys list", folder, prefix).stdout.split()
-    assert said["python"].strip() == str(len(listed)) and len(listed) > 2
+    assert len(listed) > 2
+    if not SANITIZED:
+        assert said["python"].strip() == str(len(listed))
 
 
 def test_a_moved_prefix_runs_the_readme_examples_with_its_own_files(installed, scratch):

@@ -17,6 +17,17 @@ namespace zu::expert {
 using notifier::Event;
 using notifier::Step;
 
+namespace {
+
+// Host code, which must not throw: an exception cannot cross the interface (the host's compiler
+// need not be the module's, and on 32-bit Windows it cannot even unwind through the module), so
+// one that leaves the sink ends the process here, on every build alike.
+void tellSink(IkxSysExpertPlugPlaySink &sink, IkxSysExpert &expert, ULONG kind, IkxSysEnumStringList *names) noexcept {
+    sink.OnDeviceChange(&expert, kind, names);
+}
+
+} // namespace
+
 // The sink the worker calls, with its own reference, the step count it read the state at, and
 // the enumerator it hands over. It lasts one drain.
 struct ChangeNotifier::Delivery {
@@ -220,10 +231,7 @@ bool ChangeNotifier::deliverNext(Delivery &delivery) {
         return false;
     }
     IkxSysExpert &expert = expert_;
-    try {
-        delivery.sink->OnDeviceChange(&expert, change.kind, names);
-    } catch (...) {
-    }
+    tellSink(*delivery.sink.get(), expert, change.kind, names);
     expert.Release();
     return true;
 }

@@ -102,7 +102,9 @@ private:
 // The host lets go of everything but the sink the module holds, then calls Advise through the
 // sink's own member: releasing the old sink inside Advise releases the expert's last reference.
 TEST_F(HostTest, AdviseThroughTheSinkThatOwnsTheExpertOutlivesTheSinksRelease) {
-    for (const bool replace : {false, true}) {
+    constexpr uint32_t kRounds = 5; // a use after free need not fault the first time
+    for (uint32_t round = 0; round < 2 * kRounds; ++round) {
+        const bool replace = round % 2 == 1;
         SCOPED_TRACE(replace ? "Advise(another sink)" : "Advise(null)");
         std::atomic<int> alive{0};
         CountingSink replacement;
@@ -113,7 +115,7 @@ TEST_F(HostTest, AdviseThroughTheSinkThatOwnsTheExpertOutlivesTheSinksRelease) {
             auto *sink = new OwningSink(expert, alive);
             through = sink->plugPlay.get();
             ASSERT_EQ(through->Advise(sink), S_OK);
-            insert(0x4000 + (replace ? 1 : 0));
+            insert(0x4000 + round);
             EXPECT_TRUE(eventually([&] { return sink->calls.load() == 1; }));
             sink->Release(); // the module's reference is the sink's last, the sink's the expert's
         }
@@ -165,7 +167,7 @@ std::u16string itemName(uint32_t identifier) {
 TEST_F(HostTest, WithdrawalBesideAConcurrentStartDeliversWhatWasQueuedBeforeIt) {
     constexpr uint32_t kPresent = 1500;
     constexpr uint32_t kQueued = 40;
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 8;
     for (uint32_t i = 0; i < kPresent; ++i)
         ASSERT_NE(vornSimInsertDevice(reportableDevice(0x100000 + i).c_str()), 0u);
     vornSimWaitIdle();
@@ -198,7 +200,8 @@ TEST_F(HostTest, WithdrawalBesideAConcurrentStartDeliversWhatWasQueuedBeforeIt) 
             heardOnReturn = sink.named();
         });
         go.store(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The worker takes the waiting records at some point of the Start's hold, or before it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * round));
         sink.releaseFirstCall();
         starter.join();
         withdrawer.join();
@@ -245,8 +248,8 @@ TEST_F(HostTest, KeptEnumeratorsAndBagsKeepTheModuleFromUnloadingUntilReleased) 
         const char *what;
         std::function<ULONG()> release;
     };
-    const std::vector<Kept> kept = {{"names", [&] { return names.reset(); }},
-                                    {"clone", [&] { return clone.reset(); }},
+    const std::vector<Kept> kept = {{"clone", [&] { return clone.reset(); }},
+                                    {"names", [&] { return names.reset(); }},
                                     {"bag", [&] { return bag.reset(); }}};
     for (const Kept &object : kept) {
         EXPECT_EQ(canUnloadNow(), S_FALSE) << object.what << " lives";

@@ -48,6 +48,7 @@ Step ChangeNotifier::apply(Event event, SinkPtr *incoming) noexcept {
     SinkPtr letGoAdvised; // released last, since a release may call into the host
     SinkPtr letGoRetiring;
     Step step{};
+    bool wake = false;
     {
         const Brindle::CzuLock guard = changes_.lock();
         step = notifier::step(state_.load(), event);
@@ -66,31 +67,37 @@ Step ChangeNotifier::apply(Event event, SinkPtr *incoming) noexcept {
         }
         if (step.has(notifier::kLetWorkerGo))
             letWorkerGo();
+        if (step.has(notifier::kHold))
+            changes_.hold();
+        if (step.has(notifier::kPublishHeld))
+            wake = changes_.publishHeld();
+        if (step.has(notifier::kDropHeld))
+            wake = changes_.dropHeld();
         state_.store(step.next);
         steps_.fetch_add(1);
     }
-    if (step.has(notifier::kWake))
+    if (wake || step.has(notifier::kWake))
         changes_.signal();
     return step;
 }
 
+HRESULT ChangeNotifier::answerOf(const Step &step) noexcept {
+    return step.has(notifier::kRefuse) || step.has(notifier::kUnreachable) ? E_FAIL : S_OK;
+}
+
 HRESULT ChangeNotifier::applyOnHost(Event event, SinkPtr *incoming) noexcept {
-    Step step = apply(event, incoming);
-    while (step.has(notifier::kJoinWorker)) {
-        joinWorker();
-        apply(Event::workerJoined);
-        step = apply(event, incoming);
-    }
+    const Step step = notifier::applyJoining(
+        event, [&](Event applied) { return apply(applied, applied == event ? incoming : nullptr); },
+        [&] { joinWorker(); });
     if (step.has(notifier::kStartWorker))
         return startWorker();
-    return step.has(notifier::kRefuse) ? E_FAIL : S_OK;
+    return answerOf(step);
 }
 
 HRESULT ChangeNotifier::advise(IkxSysExpertPlugPlaySink *sink) noexcept {
     SinkPtr incoming(sink); // its reference is taken here, outside every lock
     if (onWorkerThread())
-        return apply(sink ? Event::sinkAdvises : Event::sinkWithdraws, &incoming).has(notifier::kRefuse) ? E_FAIL
-                                                                                                       : S_OK;
+        return answerOf(apply(sink ? Event::sinkAdvises : Event::sinkWithdraws, &incoming));
     destroyFinishedController();
     Brindle::CzuLock serialised(adviseLock_);
     return applyOnHost(sink ? Event::hostAdvises : Event::hostWithdraws, &incoming);
@@ -146,17 +153,11 @@ void ChangeNotifier::noteChange(ULONG kind, uint32_t identifier, bool wakeEvenIf
         changes_.signal();
 }
 
-void ChangeNotifier::holdChanges() noexcept { changes_.hold(); }
+void ChangeNotifier::holdChanges() noexcept { apply(Event::startHolds); }
 
-void ChangeNotifier::publishHeldChanges() noexcept {
-    if (changes_.publishHeld())
-        changes_.signal();
-}
+void ChangeNotifier::publishHeldChanges() noexcept { apply(Event::startPublishes); }
 
-void ChangeNotifier::dropHeldChanges() noexcept {
-    if (changes_.dropHeld())
-        changes_.signal();
-}
+void ChangeNotifier::dropHeldChanges() noexcept { apply(Event::startDrops); }
 
 void ChangeNotifier::close() noexcept {
     if (onWorkerThread()) {

@@ -117,12 +117,19 @@ HRESULT ChangeNotifier::startWorker() noexcept {
     return E_FAIL;
 }
 
-// Both calls return once the body has returned.
+// Returns once the body has returned.
 void ChangeNotifier::joinWorker() noexcept {
     iThreadController *controller = controller_.exchange(nullptr);
     if (controller == nullptr)
         return;
     controller->requestStop(0);
+    if (!workerEnd_.threadEnded()) {
+        // This thread holds what the worker's thread needs to end (see WorkerThreadEnd.h): the
+        // body has returned, and a later host call destroys the controller, with the module
+        // reference its worker holds.
+        keepFinishedController(controller);
+        return;
+    }
     tThreadControllerFactory::destroy(controller, nullptr);
     dropModuleReference();
 }
@@ -160,6 +167,8 @@ void ChangeNotifier::publishHeldChanges() noexcept { apply(Event::startPublishes
 void ChangeNotifier::dropHeldChanges() noexcept { apply(Event::startDrops); }
 
 void ChangeNotifier::close() noexcept {
+    if (state_.load() == notifier::State::closed)
+        return; // closed already: the destructor's close must not collect a worker the first left
     if (onWorkerThread()) {
         apply(Event::workerCloses);
         return;
@@ -172,6 +181,7 @@ uint32_t ChangeNotifier::run(uint32_t) {
     WorkerExit exit;
     exit_ = &exit;
     workerThread_.store(GetCurrentThreadId());
+    workerEnd_.bodyBegins();
     try {
         for (auto next = notifier::AfterDrain::drainAgain; next != notifier::AfterDrain::leave; next = afterDrain()) {
             if (next == notifier::AfterDrain::wait)
@@ -184,6 +194,8 @@ uint32_t ChangeNotifier::run(uint32_t) {
     }
     if (!exit.expertGone)
         endOfBody(exit);
+    if (!exit.expertGone)
+        workerEnd_.bodyReturns(); // a host thread that joins may free the expert from here on
     // Nothing of the expert may be touched from here on.
     if (exit.controller != nullptr)
         keepFinishedController(exit.controller);

@@ -14,6 +14,7 @@
 #include "com/CZUComPtr.h"
 #include "expert/ChangeQueue.h"
 #include "expert/NotifierProtocol.h"
+#include "expert/WorkerThreadEnd.h"
 #include "kxsys/kxSysInterfaces.h"
 #include "runtime/iThread.h"
 
@@ -114,6 +115,9 @@ private:
 
     // Set by host threads under the Advise lock; taken by the final release.
     std::atomic<iThreadController *> controller_{nullptr};
+
+    // When the worker's body returned and whether its thread ended, for the host thread that joins.
+    WorkerThreadEnd workerEnd_;
 
     // The worker's own.
     std::atomic<DWORD> workerThread_{0};

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -65,6 +68,48 @@ template <class Condition> bool eventually(Condition condition) {
     for (int i = 0; i < 2000 && !condition(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return condition();
+}
+
+// Runs `body` on a thread as a host's own threads are made (CreateThread on Windows: its
+// thread_local destructors then run as it ends, under the loader lock) and waits for its end,
+// bounded: false, after ending the process, when it does not end within the limit.
+#ifdef _WIN32
+inline DWORD WINAPI runHostThreadBody(LPVOID body) {
+    (*static_cast<const std::function<void()> *>(body))();
+    return 0;
+}
+#endif
+
+inline bool runOnHostThread(const std::function<void()> &body, std::chrono::seconds limit = std::chrono::seconds(30)) {
+#ifdef _WIN32
+    HANDLE thread = CreateThread(nullptr, 0, runHostThreadBody, const_cast<std::function<void()> *>(&body), 0, nullptr);
+    if (thread == nullptr)
+        return false;
+    const bool ended = WaitForSingleObject(thread, DWORD(limit.count() * 1000)) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+#else
+    std::atomic<bool> joined{false};
+    std::thread thread(body);
+    std::thread watchdog([&] {
+        for (auto waited = std::chrono::seconds(0); waited < limit && !joined.load(); waited += std::chrono::seconds(1))
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (!joined.load()) {
+            std::fprintf(stderr, "a host thread did not end within %d s\n", int(limit.count()));
+            std::_Exit(1);
+        }
+    });
+    thread.join();
+    joined.store(true);
+    watchdog.join();
+    const bool ended = true;
+#endif
+    if (!ended) {
+        std::fprintf(stderr, "a host thread did not end within %d s\n", int(limit.count()));
+        std::fflush(stderr);
+        // The stuck thread holds the loader lock, which an orderly exit would wait for.
+        TerminateProcess(GetCurrentProcess(), 1);
+    }
+    return ended;
 }
 
 // A device the reporting rule admits, with the given identifier.

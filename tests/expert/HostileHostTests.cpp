@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -270,9 +271,8 @@ TEST_F(HostTest, KeptEnumeratorsAndBagsKeepTheModuleFromUnloadingUntilReleased) 
 thread_local HostPtr<IkxSysExpert> owner;
 
 TEST_F(HostTest, LastReferenceInAThreadLocalGoesAtThreadExitAfterWithdrawal) {
-    std::atomic<bool> ended{false};
     CountingSink sink;
-    std::thread thread([&] {
+    EXPECT_TRUE(runOnHostThread([&] {
         owner = startedExpert();
         HostPtr<IkxSysExpertPlugPlay> plugPlay = plugPlayOf(owner);
         EXPECT_EQ(plugPlay->Advise(&sink), S_OK);
@@ -280,15 +280,26 @@ TEST_F(HostTest, LastReferenceInAThreadLocalGoesAtThreadExitAfterWithdrawal) {
         EXPECT_TRUE(eventually([&] { return sink.calls() == 1; }));
         EXPECT_EQ(plugPlay->Advise(nullptr), S_OK);
         EXPECT_EQ(owner->Stop(), S_OK);
-        ended.store(true);
-    });
-    ASSERT_TRUE(eventually([&] { return ended.load(); }));
-    thread.join(); // bounded by the test's time limit: a release that hangs the thread's end fails it
+    }));
     EXPECT_EQ(sink.refCount(), 0u);
-    vornSimReset();
-    vornSimWaitIdle();
-    EXPECT_EQ(vornSimLiveThreadControllers(), 0u);
-    EXPECT_EQ(vornSimObserverCount(), 0u);
+    EXPECT_EQ(vornSimObserverCount(), 0u) << "the expert ended with the thread";
+}
+
+// The same owner with the sink still advised: the final release at the thread's end waits for the
+// worker's body, not for its thread's end (which on Windows waits for the ending thread); the
+// worker is collected by the next host call.
+TEST_F(HostTest, LastReferenceInAThreadLocalGoesAtThreadExitWithTheSinkStillAdvised) {
+    CountingSink sink;
+    EXPECT_TRUE(runOnHostThread([&] {
+        owner = startedExpert();
+        HostPtr<IkxSysExpertPlugPlay> plugPlay = plugPlayOf(owner);
+        EXPECT_EQ(plugPlay->Advise(&sink), S_OK);
+        insert(0x6002);
+        EXPECT_TRUE(eventually([&] { return sink.calls() == 1; }));
+    }));
+    EXPECT_EQ(sink.refCount(), 0u) << "the final release let the sink go";
+    EXPECT_EQ(vornSimObserverCount(), 0u) << "and unregistered the observers";
+    module_.createExpert().reset(); // collects a worker whose thread ended after the release
 }
 
 // A last Release that answers 0 ends every sink call; one that answers more (the worker took its

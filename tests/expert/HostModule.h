@@ -87,12 +87,20 @@ inline bool runOnHostThread(const std::function<void()> &body, std::chrono::seco
         return false;
     const bool ended = WaitForSingleObject(thread, DWORD(limit.count() * 1000)) == WAIT_OBJECT_0;
     CloseHandle(thread);
+    if (!ended) {
+        std::fprintf(stderr, "a host thread did not end within %d s\n", int(limit.count()));
+        std::fflush(stderr);
+        // The stuck thread holds the loader lock, which an orderly exit would wait for.
+        TerminateProcess(GetCurrentProcess(), 1);
+    }
+    return ended;
 #else
     std::atomic<bool> joined{false};
     std::thread thread(body);
     std::thread watchdog([&] {
-        for (auto waited = std::chrono::seconds(0); waited < limit && !joined.load(); waited += std::chrono::seconds(1))
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!joined.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!joined.load()) {
             std::fprintf(stderr, "a host thread did not end within %d s\n", int(limit.count()));
             std::_Exit(1);
@@ -101,15 +109,8 @@ inline bool runOnHostThread(const std::function<void()> &body, std::chrono::seco
     thread.join();
     joined.store(true);
     watchdog.join();
-    const bool ended = true;
+    return true;
 #endif
-    if (!ended) {
-        std::fprintf(stderr, "a host thread did not end within %d s\n", int(limit.count()));
-        std::fflush(stderr);
-        // The stuck thread holds the loader lock, which an orderly exit would wait for.
-        TerminateProcess(GetCurrentProcess(), 1);
-    }
-    return ended;
 }
 
 // A device the reporting rule admits, with the given identifier.

@@ -47,8 +47,6 @@ kxSysAttrTimestampUTC timestampFromCalendar(const DateTimeFields &fields) {
 HRESULT CkxDynamicPropertyBag::CopyFrom(IkxSysPropertyBag *source) {
     if (source == nullptr)
         return E_POINTER;
-    // The source may be host code, which may let go of this bag inside its getters.
-    const CZUComPtr<IkxSysPropertyBag4> heldDuringCallOuts(this);
     return statusBoundary([&] {
         Clear();
         SortedTagSet changed;

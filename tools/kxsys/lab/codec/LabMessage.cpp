@@ -66,7 +66,7 @@ LabMessage readDevice(const std::string &topic, std::string_view payload, LabMes
     lab.since = std::move(published->since);
     lab.session = std::move(published->session);
     if (properties == PropertiesText::Keep)
-        lab.properties = std::string(published->propertiesText);
+        lab.properties = std::string(devicePropertiesText(payload));
     return message;
 }
 

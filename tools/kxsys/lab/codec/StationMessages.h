@@ -10,6 +10,7 @@
 // and which device messages an older connection left behind.
 #pragma once
 
+#include "host/ExpertIdentity.h"
 #include "report/DeviceRecord.h"
 
 #include <cstddef>

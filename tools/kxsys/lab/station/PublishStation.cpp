@@ -2,13 +2,14 @@
 
 #include "host/ExpertSession.h"
 #include "host/AdvisedSink.h"
-#include "lab/session/ClientId.h"
+#include "host/StopRequest.h"
 #include "lab/codec/LabTopics.h"
+#include "lab/session/ClientId.h"
 #include "lab/session/MqttSession.h"
 #include "lab/codec/LabMessage.h"
 #include "lab/codec/StationName.h"
 #include "lab/station/StationPublisher.h"
-#include "host/StopRequest.h"
+#include "report/DeviceReading.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -274,7 +275,7 @@ int publishStation(ExpertSession &expert, const PublishOptions &options, std::os
     AdvisedSink advised(expert, [&station](IkxSysExpert *module, ULONG kind, const WideString &name) {
         station.sinkChange(changeOf(module, kind, name));
     });
-    station.begin(devicesMeeting(options.where, expert.reportAll()), timeNow());
+    station.begin(devicesMeeting(options.where, reportAll(expert)), timeNow());
     session.start();
     if (const std::string reason = session.fallbackReason(); !reason.empty())
         err << "kxsys: note: " << session.brokerText() << " speaks MQTT 3.1.1 (" << reason

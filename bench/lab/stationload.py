@@ -9,7 +9,9 @@ import time
 
 import paho.mqtt.client as mqtt
 
-TIME = re.compile(rb'"(since|time)":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?Z"')
+TIME = re.compile(rb'"(since|time|started)":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?Z"')
+# A run's and a connection's identifiers: new on every start and every connection.
+IDENTIFIER = re.compile(rb'"(session|instance)":"[0-9a-f]{16}"')
 
 
 def retained_once(port, topic_filter, expected, wait):
@@ -65,7 +67,8 @@ class StationTemplate:
 
 
 def mask_times(payload):
-    return TIME.sub(rb'"\1":TIME', payload)
+    """The payload with its times and per-run identifiers masked."""
+    return IDENTIFIER.sub(rb'"\1":ID', TIME.sub(rb'"\1":TIME', payload))
 
 
 def check(template, station, real_messages):

@@ -10,11 +10,13 @@ namespace {
 
 // How often the command's thread looks at a first retained set still coming: a pause shorter
 // than this does not leave the last messages waiting for a full batch.
-constexpr auto kFlushPeriod = std::chrono::milliseconds(5);
+constexpr auto kFlushPeriod = std::chrono::milliseconds(2);
 // A lab is whole as far as the stations it knows go: a station whose first message has not
 // come yet is unknown. A pause this long in the delivery, with every known station whole, ends
-// the first retained set (a broker writes one out without such pauses).
-constexpr auto kSettle = std::chrono::milliseconds(50);
+// the first retained set. The statuses come first (their filter is the first), and a station
+// that counts devices is not whole before they came: only stations without a device, ahead of
+// the rest, could end a set early without it.
+constexpr auto kSettle = std::chrono::milliseconds(10);
 
 std::string shortWarning(const LabStation &station) {
     if (!station.statusSeen)

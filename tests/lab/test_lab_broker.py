@@ -301,6 +301,10 @@ def test_a_lab_without_any_status_says_so_and_exits_1(kxsys, broker):
     assert result.returncode == 1
     lines = lines_but_the_version_note(result.stderr)
     assert len(lines) == 1 and "no station's status arrived" in lines[0] and "exact topics only" in lines[0], lines
+    one = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--wait", "0.5",
+                     "--station", "ghost"])
+    assert one.returncode == 1
+    assert lines_but_the_version_note(one.stderr) == [f"kxsys: no status of the station ghost arrived from {broker.url()}"]
 
 
 def test_a_station_of_an_older_kxsys_is_still_shown(kxsys, broker):

@@ -43,7 +43,13 @@ void rethrowOutletFailure(const LabFeed &feed) {
 
 // One line per short station; the exit status of a one-shot lab: 3 when short, 1 when no
 // station's status came at all.
-int reportShortLab(const LabFeed &feed, const std::string &broker, bool following, std::ostream &err) {
+int reportShortLab(const LabFeed &feed, const std::string &broker, const std::string &station, bool following,
+                   std::ostream &err) {
+    if (!feed.anyStatus() && !station.empty()) {
+        err << "kxsys: " << (following ? "warning: " : "") << "no status of the station " << station
+            << " arrived from " << broker << std::endl;
+        return 1;
+    }
     if (!feed.anyStatus()) {
         err << "kxsys: " << (following ? "warning: " : "") << "no station's status arrived from " << broker
             << "; a broker that keeps retained messages for exact topics only (not for wildcard"
@@ -108,7 +114,7 @@ int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err) {
         throw SetupError("the broker " + session.brokerText() + " did not end its retained messages");
     }
     rethrowOutletFailure(feed);
-    const int status = reportShortLab(feed, session.brokerText(), untilStopped, err);
+    const int status = reportShortLab(feed, session.brokerText(), options.station, untilStopped, err);
     if (untilStopped)
         while (!stopRequested() && !feed.outletFailure()) {
             waitForStop(StopClock::now() + kTickPeriod);

@@ -131,17 +131,19 @@ bool LabFeed::runUntilWhole(Clock::duration cap) {
         std::lock_guard<std::mutex> intake(intake_);
         pool_.flush();
     }
-    // Every message delivered so far is taken before the lab is told whole; later ones are changes.
-    std::lock_guard<std::mutex> intake(intake_);
+    // Every message delivered so far is taken before the lab is told whole; later ones are
+    // changes, taken once the outlets were told (they wait for the model's lock).
+    std::unique_lock<std::mutex> intake(intake_);
     pool_.drain();
     std::lock_guard<std::mutex> guard(mutex_);
+    complete_ = true;
+    intake.unlock();
     // Following wants every later change delivered: the same subscriptions at QoS 1.
     if (options_.follow)
         session_->subscribe(filters(), 1, MqttSession::Retained::Without);
     for (const LabStation *station : lab_.shortStations())
         shortWarnings_.push_back(shortWarning(*station));
     lab_.dropStale();
-    complete_ = true;
     tellOutlets([&](LabOutlet &outlet) { outlet.whole(lab_, true); });
     return !failure_;
 }

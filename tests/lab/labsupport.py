@@ -195,7 +195,15 @@ class Kxsys:
         return (["wine", self.program] if self.windows else [self.program]) + list(arguments)
 
     def run(self, arguments, timeout=60):
-        return subprocess.run(self.command(arguments), capture_output=True, text=True, timeout=timeout)
+        if not self.windows:
+            return subprocess.run(self.command(arguments), capture_output=True, text=True, timeout=timeout)
+        # Files, not pipes: a wineserver that this run happens to start inherits the output and
+        # would hold a pipe open long after kxsys.exe exited.
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            process = subprocess.run(self.command(arguments), stdout=out, stderr=err, text=True, timeout=timeout)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(process.args, process.returncode, out.read(), err.read())
 
     def start(self, arguments, name):
         """A long-running kxsys, its output in files of the folder."""

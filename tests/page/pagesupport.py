@@ -179,6 +179,7 @@ class EventReader:
 
     def close(self):
         try:
+            self.sock.shutdown(socket.SHUT_RDWR)  # wakes the reading thread; close alone would not
             self.sock.close()
         except OSError:
             pass

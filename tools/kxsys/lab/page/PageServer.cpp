@@ -19,7 +19,8 @@ constexpr time_t kWriteTimeoutSeconds = 5;   // a client that takes no bytes for
 constexpr time_t kKeepAliveSeconds = 2;
 constexpr size_t kMaxBody = 1024;            // nothing is ever posted
 constexpr size_t kSpareThreads = 16;         // for requests besides the streams
-constexpr auto kStreamHeartbeat = std::chrono::seconds(15);
+// A closed client is noticed only by writing to it: a comment each second frees its place in two.
+constexpr auto kStreamHeartbeat = std::chrono::seconds(1);
 
 void answerJson(httplib::Response &response, int status, std::string body) {
     response.status = status;

@@ -14,6 +14,12 @@ import time
 FEED = os.environ.get("ZU_FAKE_LAB_FEED", "")
 
 
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
 def line(item, bus, vendor, vendor_id, product, product_id, serial, location):
     return [item, bus, f"{vendor} ({vendor_id})", f"{product} ({product_id})", serial, location,
             vendor_id, vendor, product_id, product]

@@ -238,10 +238,11 @@ function fillRow(tr, row, now) {
   } else {
     delete tr.dataset.item;
     setCell(cells[0], station.name);
+    if (station.expertName) cells[0].title = clip(station.name + ": " + station.expertName + " " + station.expertVersion);
     cells[1].textContent = stateLabel(station);
     cells[1].className = "state-" + station.state;
     setCell(cells[2], "");
-    setCell(cells[3], station.expertName ? station.expertName + " " + station.expertVersion : "");
+    setCell(cells[3], "");
     const count = station.devices.size;
     setCell(cells[4], count === 1 ? "1 device" : count + " devices");
     setCell(cells[5], ""); setCell(cells[6], "");

@@ -91,6 +91,7 @@ TEST(PageFeed, ChangesReachSnapshotAndStreamsInOrder) {
     outlet.whole(lab, true);
     auto stream = feed.subscribe();
     ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->startSequence(), 1u);
 
     const LabDevice &arrived = lab.add("bench-07", "00002c40", "0000000100ABCDEF");
     outlet.changed({LabChange::Kind::Arrival, "bench-07", "00002c40", &arrived, "2027-01-01T00:00:02Z"}, lab);

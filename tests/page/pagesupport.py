@@ -143,6 +143,7 @@ class EventReader:
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
         self.sock.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
         self.events = []
+        self.start = None  # the number of the last event before the stream began
         self.status_line = b""
         self.opened = threading.Event()
         self.closed = threading.Event()
@@ -168,7 +169,9 @@ class EventReader:
                         if b": " in part:
                             name, value = part.split(b": ", 1)
                             fields[name.decode(errors="replace")] = value.decode(errors="replace")
-                    if "event" in fields:
+                    if fields.get("event") == "start":
+                        self.start = json.loads(fields["data"])["sequence"]
+                    elif "event" in fields:
                         self.events.append((fields["event"], int(fields.get("id", 0)), fields.get("data", "")))
                 buffer = buffer.split(b"\n\n")[-1]
         except OSError:

@@ -33,20 +33,28 @@ def station_row(browser, name):
     return next((r for r in rows(browser) if r[1] == name and r[0].startswith("station")), None)
 
 
-def test_readme_lab_is_on_the_page(feed, browser):
-    open_page(browser, feed.url)
-    shown = rows(browser)
-    assert [(r[1], r[2]) for r in shown] == [
-        ("bench-07", None), ("bench-07", "00001a2b"), ("bench-07", "00002c40"),
-        ("bench-12", None), ("bench-12", "00001a2c"), ("bench-19", None)]
-    assert shown[0][3][1] == "online" and shown[3][3][1] == "offline" and shown[5][3][1] == "online"
-    assert shown[4][3][1] == "last known", "an offline station's devices are its last known, said in words"
-    assert shown[2][3][5] == "0000000100ABCDEF" and shown[2][3][6] == "5/0/1"
-    assert (text(browser, "count-online"), text(browser, "count-offline"), text(browser, "count-devices")) == ("2", "1", "3")
-    screenshot = os.environ.get("ZU_PAGE_SCREENSHOT")
-    if screenshot:
-        browser.save_screenshot(screenshot)
-        assert os.path.getsize(screenshot) > 10000
+def test_readme_lab_is_on_the_page(folder, browser):
+    fixture = os.path.join(folder, "history.json")
+    with open(fixture, "w") as f:
+        json.dump(MOVED_HISTORY, f)
+    with FakeFeed("--history", fixture, stations=pagesupport.README_LAB) as feed:
+        open_page(browser, feed.url)
+        shown = rows(browser)
+        assert [(r[1], r[2]) for r in shown] == [
+            ("bench-07", None), ("bench-07", "00001a2b"), ("bench-07", "00002c40"),
+            ("bench-12", None), ("bench-12", "00001a2c"), ("bench-19", None)]
+        assert shown[0][3][1] == "online" and shown[3][3][1] == "offline" and shown[5][3][1] == "online"
+        assert shown[4][3][1] == "last known", "an offline station's devices are its last known, said in words"
+        assert shown[2][3][5] == "0000000100ABCDEF" and shown[2][3][6] == "5/0/1"
+        assert (text(browser, "count-online"), text(browser, "count-offline"), text(browser, "count-devices")) == ("2", "1", "3")
+        screenshot = os.environ.get("ZU_PAGE_SCREENSHOT")
+        if screenshot:
+            browser.set_window_size(1500, 820)
+            browser.find_element("css selector", "tr[data-item='00001a2b'] button").click()
+            assert wait_until(lambda: browser.find_elements("css selector", "#history svg rect.interval"))
+            browser.save_screenshot(screenshot)
+            browser.set_window_size(1280, 800)
+            assert os.path.getsize(screenshot) > 10000
 
 
 def test_changes_appear_without_reload(feed, browser):
@@ -147,16 +155,21 @@ def test_reconnects_after_the_server_restarts(browser):
         assert browser.execute_script("return window.__sameDocument === true"), "no reload"
 
 
+def iso(days_ago):
+    return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() - days_ago * 86400))
+
+
+# bench-12 until three days ago, then a day nobody recorded, then bench-07 to this day.
 MOVED_HISTORY = {
     "device": {"serial": "01A2B3C4", "item": "00001a2b"},
     "intervals": [
         {"root": "zuvornsys", "station": "bench-07", "item": "00001a2b",
-         "from": {"known": "window", "after": "2026-12-22T10:00:00Z", "time": "2026-12-22T11:00:00Z"},
+         "from": {"known": "window", "after": iso(2.6), "time": iso(2)},
          "to": {"time": None, "known": "present"},
          "line": {"serial": "01A2B3C4", "location": "5/0/1"}, "properties": {"kTagLocationText": "5/0/1"}},
         {"root": "zuvornsys", "station": "bench-12", "item": "00001a2b",
-         "from": {"time": "2026-12-20T08:00:00Z", "known": "told"},
-         "to": {"time": "2026-12-22T09:30:00Z", "known": "seen"},
+         "from": {"time": iso(6), "known": "told"},
+         "to": {"time": iso(2.6), "known": "seen"},
          "line": {"serial": "01A2B3C4", "location": "3/0/0"}, "properties": {"kTagLocationText": "3/0/0"}},
     ],
     "differences": [{"older": 1, "newer": 0, "property": "kTagLocationText", "before": "3/0/0", "after": "5/0/1"}],

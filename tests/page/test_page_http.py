@@ -15,7 +15,7 @@ from pagesupport import FakeFeed, request
 
 def test_api_answers_the_lab(feed):
     status, headers, body = request(feed.port, path="/api/lab")
-    assert status == 200 and headers["content-type"] == "application/json"
+    assert status == 200 and headers["content-type"] == "application/json; charset=utf-8"
     rows = json.loads(body)
     assert [(r["station"], r["state"], r["item"]) for r in rows] == [
         ("bench-07", "online", "00001a2b"), ("bench-07", "online", "00002c40"),
@@ -184,6 +184,7 @@ def test_client_that_stops_reading_is_dropped(folder):
         stalled.sendall(f"GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:{feed.port}\r\n\r\n".encode())
         reader = pagesupport.EventReader(feed.port)
         assert reader.opened.wait(5)
+        assert pagesupport.wait_until(lambda: reader.start == 1), "the stream tells where it begins"
         changes = 3000
         started = time.time()
         for start in range(0, changes, 100):

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,11 @@ namespace kxsys::lab::page {
 
 class EventStream {
 public:
-    explicit EventStream(size_t capacity) : capacity_(capacity) {}
+    EventStream(size_t capacity, std::uint64_t startSequence) : capacity_(capacity), startSequence_(startSequence) {}
+
+    // The number of the last event before the stream began: a snapshot told at least this number
+    // holds everything the stream will not carry.
+    std::uint64_t startSequence() const { return startSequence_; }
 
     // The feed's side: false when the stream was dropped (now or before).
     bool offer(const std::shared_ptr<const std::string> &event);
@@ -30,6 +35,7 @@ public:
 
 private:
     const size_t capacity_;
+    const std::uint64_t startSequence_;
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::shared_ptr<const std::string>> queue_;

@@ -33,9 +33,27 @@ size_t utf8Length(std::string_view text, size_t i) {
 
 } // namespace
 
+namespace {
+
+bool plainAscii(std::string_view text) {
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void appendJsonString(std::string &out, std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
     out += '"';
+    if (plainAscii(text)) { // most of a lab's texts: one append
+        out.append(text);
+        out += '"';
+        return;
+    }
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {

@@ -123,9 +123,13 @@ std::string PageFeed::labJson() const {
 
 std::string PageFeed::stationsJson() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string json = lab_.stationsJson(sequence_);
-    json.insert(json.size() - 2, brokerConnected_ ? ",\"broker\":\"connected\"" : ",\"broker\":\"disconnected\"");
-    return json;
+    if (stationsCache_.empty() || stationsCacheSequence_ != sequence_) {
+        stationsCache_ = lab_.stationsJson(sequence_, stationsCache_.size());
+        stationsCache_.insert(stationsCache_.size() - 2,
+                              brokerConnected_ ? ",\"broker\":\"connected\"" : ",\"broker\":\"disconnected\"");
+        stationsCacheSequence_ = sequence_;
+    }
+    return stationsCache_;
 }
 
 std::optional<std::string> PageFeed::deviceJson(const std::string &station, const std::string &item) const {
@@ -161,7 +165,7 @@ std::shared_ptr<EventStream> PageFeed::subscribe() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_ || streams_.size() >= maxStreams_)
         return nullptr;
-    streams_.push_back(std::make_shared<EventStream>(streamQueue_));
+    streams_.push_back(std::make_shared<EventStream>(streamQueue_, sequence_));
     return streams_.back();
 }
 

@@ -49,6 +49,9 @@ private:
     bool brokerConnected_ = false;
     bool closed_ = false;
     std::vector<std::shared_ptr<EventStream>> streams_;
+    // The last snapshot made, while no event came since: many pages (re)loading at once cost one.
+    mutable std::string stationsCache_;
+    mutable std::uint64_t stationsCacheSequence_ = 0;
 };
 
 // A change as the event's data: `kxsys lab --watch --json`'s object ({"event", "station", "time",

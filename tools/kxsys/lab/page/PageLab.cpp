@@ -139,8 +139,10 @@ std::string PageLab::labJson() const {
     return out;
 }
 
-std::string PageLab::stationsJson(std::uint64_t sequence) const {
-    std::string out = "{\"root\":";
+std::string PageLab::stationsJson(std::uint64_t sequence, size_t sizeHint) const {
+    std::string out;
+    out.reserve(sizeHint + sizeHint / 8 + 256);
+    out += "{\"root\":";
     appendJsonString(out, root_);
     out += ",\"sequence\":" + std::to_string(sequence) + ",\"stations\":[";
     bool firstStation = true;

@@ -25,7 +25,8 @@ public:
     std::string labJson() const;
     // What the page draws, compactly: {"root", "sequence", "stations": [{"name", "state", "since",
     // "lost", "expert_name", "expert_version", "devices": [[the 10 columns..., since]]}]}.
-    std::string stationsJson(std::uint64_t sequence) const;
+    // `sizeHint`: the size of the last one, to reserve.
+    std::string stationsJson(std::uint64_t sequence, size_t sizeHint = 0) const;
     // {"station", "item", "since", "line": {columns}, "properties": {...}}; nullopt: no such device.
     std::optional<std::string> deviceJson(const std::string &station, const std::string &item) const;
     LabCounts counts() const;

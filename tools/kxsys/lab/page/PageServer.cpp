@@ -22,9 +22,11 @@ constexpr size_t kSpareThreads = 16;         // for requests besides the streams
 // A closed client is noticed only by writing to it: a comment each second frees its place in two.
 constexpr auto kStreamHeartbeat = std::chrono::seconds(1);
 
+// With its charset named the library does not compress it: its compressor at a lab's size (tens of
+// megabytes) would take longer than sending it.
 void answerJson(httplib::Response &response, int status, std::string body) {
     response.status = status;
-    response.set_content(std::move(body), "application/json");
+    response.set_content(std::move(body), "application/json; charset=utf-8");
 }
 
 void answerError(httplib::Response &response, int status, const std::string &message) {
@@ -174,7 +176,8 @@ void PageServer::Impl::routeEvents() {
                 std::string batch;
                 if (!opened) {
                     opened = true;
-                    batch = "retry: 1000\n: open\n\n";
+                    batch = "retry: 1000\n: open\nevent: start\ndata: {\"sequence\":" +
+                            std::to_string(stream->startSequence()) + "}\n\n";
                 } else {
                     switch (stream->take(batch, kStreamHeartbeat)) {
                     case EventStream::Next::End: return false;

@@ -11,7 +11,8 @@ const SHOWN_TEXT = 300; // a cell shows at most this much of a station's text
 const lab = { stations: new Map(), names: [], namesDirty: false, devices: 0, root: "" };
 const view = { rows: [], query: parseQuery(""), selected: null, rowsDirty: true, drawDirty: true, frame: 0 };
 const marks = new Map(); // row key -> expiry time
-const page = { state: "connecting", lastChange: null, brokerLost: false, source: null, loading: false, pending: [], reloadAgain: false };
+const page = { state: "connecting", lastChange: null, brokerLost: false, source: null, loading: false, pending: [],
+               reloadAgain: false, streamStart: null, snapshot: null, applied: false };
 const $ = (id) => document.getElementById(id);
 
 function clip(text, length = SHOWN_TEXT) {
@@ -70,12 +71,22 @@ function deviceMatches(query, station, device) {
 }
 
 // ---- the lab as the page holds it
-function makeDevice(station, fields, since) {
-  const line = fields.slice(0, 10).map((v) => (v == null ? "" : String(v)));
-  const item = line[0];
-  return { station: station.name, item, line, since: since || "", key: station.name + "\u0000" + item,
-           lower: (item + "\u0000" + line[COL.product] + "\u0000" + line[COL.serial]).toLowerCase() };
+// A device of the page: `fields` are its 10 columns (the snapshot's since after them), kept as they came.
+class Device {
+  constructor(station, fields, since) {
+    this.station = station.name;
+    this.item = fields[0];
+    this.line = fields;
+    this.since = since || "";
+    this.key = station.name + "\u0000" + fields[0];
+    this._lower = null;
+  }
+  // What the search's free words look in: item, product and serial. Made on the first search.
+  get lower() {
+    return this._lower || (this._lower = (this.item + "\u0000" + this.line[COL.product] + "\u0000" + this.line[COL.serial]).toLowerCase());
+  }
 }
+const makeDevice = (station, fields, since) => new Device(station, fields, since);
 
 function makeStation(name) {
   return { name, state: "unknown", since: null, lost: false, expertName: "", expertVersion: "",
@@ -99,10 +110,14 @@ function replaceLab(data) {
   for (const s of data.stations) {
     const station = makeStation(s.name);
     Object.assign(station, { state: s.state, since: s.since, lost: !!s.lost, expertName: s.expert_name || "", expertVersion: s.expert_version || "" });
-    for (const d of s.devices) {
+    const sorted = new Array(s.devices.length);
+    for (let i = 0; i < s.devices.length; i++) {
+      const d = s.devices[i];
       const device = makeDevice(station, d, d[10]);
       station.devices.set(device.item, device);
+      sorted[i] = device;
     }
+    station.sorted = sorted; // the server sends them by item
     lab.devices += station.devices.size;
     lab.stations.set(station.name, station);
   }
@@ -136,7 +151,7 @@ function applyChange(change) {
     marks.set(station.key, now + MARK_MS);
   } else if (change.event === "arrival" || change.event === "changed") {
     const d = change.device;
-    const fields = COLUMNS.map((name) => d[name]);
+    const fields = COLUMNS.map((name) => (d[name] == null ? "" : String(d[name])));
     const device = makeDevice(station, fields, d.since);
     if (!station.devices.has(device.item)) lab.devices++;
     station.devices.set(device.item, device);
@@ -234,7 +249,7 @@ function fillRow(tr, row, now) {
     cells[1].className = "";
     const l = device.line;
     setCell(cells[2], l[COL.bus]); setCell(cells[3], l[COL.vendor]); setCell(cells[4], l[COL.product]);
-    setCell(cells[5], l[COL.serial]); setCell(cells[6], l[COL.location]); setCell(cells[7], device.since);
+    setCell(cells[5], l[COL.serial]); setCell(cells[6], l[COL.location]); setCell(cells[7], shortTime(device.since), device.since);
   } else {
     delete tr.dataset.item;
     setCell(cells[0], station.name);
@@ -246,14 +261,21 @@ function fillRow(tr, row, now) {
     const count = station.devices.size;
     setCell(cells[4], count === 1 ? "1 device" : count + " devices");
     setCell(cells[5], ""); setCell(cells[6], "");
-    setCell(cells[7], station.since || (station.state === "offline" ? "(by its will)" : ""));
+    setCell(cells[7], station.since ? shortTime(station.since) : station.state === "offline" ? "(connection lost)" : "", station.since || "");
   }
 }
 
-function setCell(td, text) {
+// "2026-12-22T19:04:46Z" as "2026-12-22 19:04": the whole time is the cell's title.
+function shortTime(text) {
+  const m = /^(\d{4}-\d\d-\d\d)T(\d\d:\d\d)/.exec(text || "");
+  return m ? m[1] + " " + m[2] : text;
+}
+
+function setCell(td, text, title) {
   const shown = clip(text);
+  title = title === undefined ? shown : clip(title);
   if (td.textContent !== shown) td.textContent = shown;
-  if (td.title !== shown) td.title = shown;
+  if (td.title !== title) td.title = title;
 }
 
 function draw() {
@@ -274,6 +296,7 @@ function draw() {
   while (body.children.length > Math.max(count, 0)) body.removeChild(body.lastChild);
   drawSummary();
   view.drawDirty = false;
+  if (page.state === "live" && !performance.getEntriesByName("lab-drawn").length) performance.mark("lab-drawn");
   // Marks fade: draw again when the next one ends.
   let next = Infinity;
   for (const [key, until] of marks) { if (until <= now) marks.delete(key); else next = Math.min(next, until); }
@@ -507,50 +530,82 @@ function setConnection(state) {
   requestDraw();
 }
 
+// The snapshot and the stream are asked for at once. The stream's first message tells the number
+// of the last event it will not carry; a snapshot older than that missed something, and is asked
+// again. Events that come before the snapshot wait, and those it already holds are skipped.
 async function loadSnapshot() {
   if (page.loading) { page.reloadAgain = true; return; }
   page.loading = true;
-  page.pending = [];
   try {
     do {
       page.reloadAgain = false;
       const response = await fetch("/api/stations", { cache: "no-store" });
       if (!response.ok) throw new Error("the lab answered " + response.status);
       const data = await response.json();
-      replaceLab(data);
-      const pending = page.pending;
-      page.pending = [];
-      for (const event of pending) if (Number(event.id) > data.sequence) applyChange(event.change);
+      performance.mark("lab-parsed");
+      if (page.streamStart === null || data.sequence < page.streamStart) {
+        page.snapshot = data; // too early for the stream: kept until it opens
+        page.loading = false;
+        if (page.streamStart !== null) loadSnapshot();
+        return;
+      }
+      applySnapshot(data);
     } while (page.reloadAgain);
     page.loading = false;
-    setConnection("live");
-    if (view.selected) loadPanel();
   } catch (e) {
     page.loading = false;
-    setConnection("reconnecting");
-    if (page.source) page.source.close();
-    setTimeout(connect, 1000);
+    restart();
   }
+}
+
+function applySnapshot(data) {
+  page.snapshot = null;
+  replaceLab(data);
+  performance.mark("lab-replaced");
+  const pending = page.pending;
+  page.pending = [];
+  page.applied = true;
+  for (const event of pending) if (Number(event.id) > data.sequence) applyChange(event.change);
+  setConnection("live");
+  if (view.selected) loadPanel();
+}
+
+function restart() {
+  setConnection("reconnecting");
+  if (page.source) { page.source.close(); page.source = null; }
+  setTimeout(connect, 1000);
 }
 
 function connect() {
   setConnection(page.state === "connecting" ? "connecting" : "reconnecting");
+  page.streamStart = null;
+  page.applied = false;
+  page.pending = [];
+  page.snapshot = null;
   const source = new EventSource("/api/events");
   page.source = source;
-  source.onopen = () => loadSnapshot();
+  source.addEventListener("start", (message) => {
+    page.streamStart = JSON.parse(message.data).sequence;
+    page.pending = [];
+    const early = page.snapshot;
+    if (early && early.sequence >= page.streamStart) applySnapshot(early);
+    else if (!page.loading) loadSnapshot();
+  });
   source.addEventListener("change", (message) => {
     let change;
     try { change = JSON.parse(message.data); } catch (e) { return; }
-    if (page.loading) page.pending.push({ id: message.lastEventId, change });
+    if (!page.applied) page.pending.push({ id: message.lastEventId, change });
     else applyChange(change);
   });
-  source.addEventListener("whole", () => loadSnapshot());
+  source.addEventListener("whole", () => { page.applied = false; loadSnapshot(); });
   source.addEventListener("lost", () => { page.brokerLost = true; requestDraw(); });
   source.onerror = () => {
     if (page.source !== source) return;
     setConnection("reconnecting");
-    if (source.readyState === EventSource.CLOSED) { source.close(); setTimeout(connect, 1000); }
+    page.applied = false;
+    if (source.readyState === EventSource.CLOSED) restart();
   };
+  loadSnapshot();
 }
 
 function start() {

@@ -8,6 +8,7 @@ import os
 import socket
 import ssl
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -56,12 +57,15 @@ class FakeFeed:
         if not FEED:
             raise RuntimeError("ZU_FAKE_LAB_FEED names no fake lab feed")
         serve = ["--serve", f"127.0.0.1:{port}"] if port else ["--serve-any-port"]
+        # Standard error to a file: a sanitizer's report must neither block the feed nor get lost.
+        self.errors = tempfile.TemporaryFile(mode="w+")
         self.process = subprocess.Popen([FEED, *serve, *options], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, bufsize=1)
+                                        stderr=self.errors, text=True, bufsize=1)
         first = self.process.stdout.readline()
         if not first.startswith("page: "):
             self.process.kill()
-            raise RuntimeError("the fake lab feed did not start: " + first + self.process.stderr.read())
+            self.process.wait()
+            raise RuntimeError("the fake lab feed did not start: " + first + self.error_text())
         self.url = first.split(" ", 1)[1].strip()
         self.port = int(self.url.rsplit(":", 1)[1].strip("/"))
         if stations is not None:
@@ -94,11 +98,17 @@ class FakeFeed:
                 self.process.wait()
         return self.process.returncode
 
+    def error_text(self):
+        self.errors.seek(0)
+        return self.errors.read()
+
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
-        self.stop()
+    def __exit__(self, kind, value, traceback):
+        code = self.stop()
+        if kind is None:
+            assert code == 0, f"the fake lab feed ended with {code}: {self.error_text()}"
 
 
 def request(port, method="GET", path="/", headers=None, host=None, tls_context=None, timeout=10):

@@ -145,7 +145,7 @@ def test_reconnects_after_the_server_restarts(browser):
     port = pagesupport.free_port()
     first = FakeFeed(stations=pagesupport.README_LAB, port=port)
     open_page(browser, first.url)
-    first.stop()
+    assert first.stop() == 0, first.error_text()
     assert wait_until(lambda: text(browser, "connection") in ("reconnecting", "connecting"))
     changed = [dict(s) for s in pagesupport.README_LAB]
     changed[1] = dict(changed[1], state="online", since="2027-01-02T11:00:00Z")

@@ -9,7 +9,8 @@ const FEED_LENGTH = 100;
 const SHOWN_TEXT = 300; // a cell shows at most this much of a station's text
 
 const lab = { stations: new Map(), names: [], namesDirty: false, devices: 0, root: "" };
-const view = { rows: [], query: parseQuery(""), selected: null, rowsDirty: true, drawDirty: true, frame: 0 };
+const view = { order: [], offsets: [], total: 0, devicesShown: 0, queryVersion: 0, query: parseQuery(""), selected: null,
+               rowsDirty: true, drawDirty: true, frame: 0 };
 const marks = new Map(); // row key -> expiry time
 const page = { state: "connecting", lastChange: null, brokerLost: false, source: null, loading: false, pending: [],
                reloadAgain: false, streamStart: null, snapshot: null, applied: false };
@@ -166,39 +167,64 @@ function applyChange(change) {
   addToFeed(change);
   if (view.selected && view.selected.station === change.station && (!change.item || view.selected.item === change.item))
     schedulePanel();
-  changedStructure();
+  changedStructure(station);
 }
 
-function changedStructure() {
+// A station's rows are made again only when it changed or the search did: a storm of changes
+// costs the stations it touches, not the whole lab, each frame.
+function changedStructure(station) {
+  if (station) station.viewDirty = true;
+  else view.queryVersion++;
   view.rowsDirty = true;
   requestDraw();
 }
 
 // ---- the rows the search leaves, and drawing the ones on screen
-function rebuildRows() {
-  const q = view.query, rows = [];
-  const stationConditions = q.conditions.filter((c) => c.station);
+function computeStationView(station) {
+  const q = view.query;
+  station.viewVersion = view.queryVersion;
+  station.viewDirty = false;
+  if (!q.conditions.every((c) => !c.station || c.test(station))) {
+    station.viewShown = false;
+    station.viewDevices = [];
+    return;
+  }
+  const devices = sortedDevices(station);
+  station.viewDevices = q.empty ? devices : devices.filter((device) => deviceMatches(q, station, device));
   const deviceQuery = q.conditions.some((c) => !c.station);
-  let devicesShown = 0;
+  const stationAlone = !deviceQuery && q.words.every((w) => station.lower.includes(w));
+  station.viewShown = station.viewDevices.length > 0 || stationAlone;
+}
+
+function rebuildRows() {
+  const order = [], offsets = [];
+  let total = 0, devicesShown = 0;
   for (const name of stationNames()) {
     const station = lab.stations.get(name);
-    if (!stationConditions.every((c) => c.test(station))) continue;
-    const stationRow = rows.length;
-    rows.push({ station, device: null });
-    let shown = 0;
-    for (const device of sortedDevices(station)) {
-      if (q.empty || deviceMatches(q, station, device)) {
-        rows.push({ station, device });
-        shown++;
-      }
-    }
-    const stationAlone = !deviceQuery && q.words.every((w) => station.lower.includes(w));
-    if (shown === 0 && !stationAlone) rows.length = stationRow;
-    devicesShown += shown;
+    if (station.viewDirty || station.viewVersion !== view.queryVersion) computeStationView(station);
+    if (!station.viewShown) continue;
+    order.push(station);
+    offsets.push(total);
+    total += 1 + station.viewDevices.length;
+    devicesShown += station.viewDevices.length;
   }
-  view.rows = rows;
+  view.order = order;
+  view.offsets = offsets;
+  view.total = total;
   view.devicesShown = devicesShown;
   view.rowsDirty = false;
+}
+
+// Row `index` of the rows shown: a station's row, then its devices'.
+function rowAt(index) {
+  const offsets = view.offsets;
+  let low = 0, high = offsets.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (offsets[middle] <= index) low = middle; else high = middle - 1;
+  }
+  const station = view.order[low], local = index - offsets[low];
+  return { station, device: local === 0 ? null : station.viewDevices[local - 1] };
 }
 
 function requestDraw() {
@@ -283,14 +309,14 @@ function draw() {
   const started = performance.now();
   if (view.rowsDirty) rebuildRows();
   const scroller = $("scroller"), body = $("rows-body"), h = rowHeight();
-  $("spacer").style.height = view.rows.length * h + "px";
+  $("spacer").style.height = view.total * h + "px";
   const first = Math.max(0, Math.floor(scroller.scrollTop / h) - 5);
-  const count = Math.min(view.rows.length - first, Math.ceil(scroller.clientHeight / h) + 10);
+  const count = Math.min(view.total - first, Math.ceil(scroller.clientHeight / h) + 10);
   $("rows").style.transform = "translateY(" + first * h + "px)";
   const now = Date.now();
   for (let i = 0; i < Math.max(count, 0); i++) {
     const tr = rowElement(i);
-    fillRow(tr, view.rows[first + i], now);
+    fillRow(tr, rowAt(first + i), now);
     if (tr.parentNode !== body || body.children[i] !== tr) body.appendChild(tr);
   }
   while (body.children.length > Math.max(count, 0)) body.removeChild(body.lastChild);

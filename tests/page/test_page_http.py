@@ -140,6 +140,8 @@ def test_off_loopback_needs_protection(options, fault):
 
 def test_limits_on_streams_requests_and_time():
     with FakeFeed("--max-streams", "2", stations=pagesupport.README_LAB) as feed:
+        for _ in range(3):  # a HEAD of the stream holds no place
+            assert request(feed.port, "HEAD", "/api/events")[0] == 200
         first, second = pagesupport.EventReader(feed.port), pagesupport.EventReader(feed.port)
         assert first.opened.wait(5) and second.opened.wait(5)
         third = pagesupport.EventReader(feed.port)

@@ -10,10 +10,7 @@
 // DEVICE: {"item","line":[10 texts],"since","properties":{...}}
 // Options: the page's (--serve, --serve-password-file, --serve-cert, --serve-key, --serve-open),
 // --history FILE (answers every history query with the file), --max-streams N, --stream-queue N.
-#include "lab/page/PageFeed.h"
-#include "lab/page/PageOutlet.h"
-#include "lab/page/PageServer.h"
-#include "lab/page/ServeSettings.h"
+#include "lab/page/PageService.h"
 
 #include <nlohmann/json.hpp>
 
@@ -176,9 +173,8 @@ int main(int argc, char **argv) {
     page::PageServices services;
     if (!historyFile.empty())
         services.history = [historyFile](const auto &, const auto &, const auto &) { return readFile(historyFile); };
-    page::PageFeed feed(settings.maxStreams, settings.streamQueue);
-    page::PageOutlet outlet(feed);
-    page::PageServer server(settings, feed, services);
+    page::PageService server(settings, services);
+    LabOutlet &outlet = server.outlet();
     try {
         server.start();
     } catch (const std::exception &failure) {

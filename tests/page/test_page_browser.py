@@ -141,6 +141,19 @@ def test_hostile_texts_run_nothing(feed, browser):
     assert browser.execute_script("return window.__violations") == 0, "nothing even tried to run"
 
 
+def test_broker_lost_then_whole_again(feed, browser):
+    open_page(browser, feed.url)
+    feed.play({"op": "lost", "reason": "connection refused"})
+    assert wait_until(lambda: text(browser, "connection") == "live, broker connection lost")
+    again = [dict(s) for s in pagesupport.README_LAB[:2]]  # bench-19 went while the lab was away
+    again[0] = dict(again[0], devices=again[0]["devices"][:1])
+    feed.play({"op": "whole", "first": False, "root": "zuvornsys", "stations": again})
+    assert wait_until(lambda: [(r[1], r[2]) for r in rows(browser)] == [
+        ("bench-07", None), ("bench-07", "00001a2b"), ("bench-12", None), ("bench-12", "00001a2c")])
+    assert text(browser, "connection") == "live" and text(browser, "count-devices") == "2"
+    assert browser.execute_script("return window.__sameDocument === true"), "no reload"
+
+
 def test_reconnects_after_the_server_restarts(browser):
     port = pagesupport.free_port()
     first = FakeFeed(stations=pagesupport.README_LAB, port=port)

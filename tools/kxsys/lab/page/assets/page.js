@@ -320,6 +320,11 @@ function draw() {
     if (tr.parentNode !== body || body.children[i] !== tr) body.appendChild(tr);
   }
   while (body.children.length > Math.max(count, 0)) body.removeChild(body.lastChild);
+  // Scrolled into a station's devices, the header names the station they belong to.
+  const top = view.total > 0 ? rowAt(Math.min(view.total - 1, Math.floor(scroller.scrollTop / h))) : null;
+  const heading = document.querySelector("#lab-head th");
+  const headingText = top && top.device ? clip(top.station.name, 60) + " / item" : "Station / item";
+  if (heading.textContent !== headingText) heading.textContent = headingText;
   drawSummary();
   view.drawDirty = false;
   if (page.state === "live" && !performance.getEntriesByName("lab-drawn").length) performance.mark("lab-drawn");

@@ -81,6 +81,23 @@ TEST(PageFeed, SnapshotsHoldTheLabAndItsSequence) {
     const json device = json::parse(*feed.deviceJson("bench-07", "00001a2b"));
     EXPECT_EQ(device["properties"]["kTagSerialNumber"], "01A2B3C4");
     EXPECT_FALSE(feed.deviceJson("bench-07", "ffffffff"));
+
+    // What a station published, whatever it is, arrives as the same text and nothing else.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string hostile[] = {R"({"p":"</script><b>&"})", "no json <b>", std::string("{\"p\":\"\xFF\"}"), deep};
+    for (const std::string &properties : hostile) {
+        lab.add("bench-07", "00003d00", "77AA").properties = properties;
+        outlet.whole(lab, false);
+        const std::string answer = *feed.deviceJson("bench-07", "00003d00");
+        EXPECT_EQ(answer.find('<'), std::string::npos) << properties.substr(0, 40);
+        ASSERT_TRUE(json::accept(answer)) << properties.substr(0, 40);
+    }
+    lab.add("bench-07", "00003d00", "77AA").properties = R"({"p":"</script>"})";
+    outlet.whole(lab, false);
+    EXPECT_EQ(json::parse(*feed.deviceJson("bench-07", "00003d00"))["properties"]["p"], "</script>");
+    lab.add("bench-07", "00003d00", "77AA").properties = "no json <b>";
+    outlet.whole(lab, false);
+    EXPECT_EQ(json::parse(*feed.deviceJson("bench-07", "00003d00"))["properties"], "no json <b>");
 }
 
 TEST(PageFeed, ChangesReachSnapshotAndStreamsInOrder) {

@@ -59,17 +59,15 @@ void appendOptionalString(std::string &out, const std::optional<std::string> &te
         out += "null";
 }
 
-// The station's published properties: its JSON object as the page's JSON, or its text when the
-// station published something that is no JSON.
+// The station's published properties: its JSON object as it came (checked without building a
+// tree, so that no nesting depth costs the stack), or its text as a string when it is no JSON.
+// '<', '>' and '&' occur in valid JSON only inside strings, where their escapes mean the same.
 std::string propertiesJson(const std::string &text) {
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded())
+    if (!nlohmann::json::accept(text))
         return jsonString(text);
-    std::string dumped = parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    // The same guard against markup as every other text the page serves.
     std::string guarded;
-    guarded.reserve(dumped.size());
-    for (char c : dumped) {
+    guarded.reserve(text.size() + 16);
+    for (char c : text) {
         if (c == '<') guarded += "\\u003c";
         else if (c == '>') guarded += "\\u003e";
         else if (c == '&') guarded += "\\u0026";

@@ -179,7 +179,9 @@ def test_limits_on_streams_requests_and_time():
 
 def test_client_that_stops_reading_is_dropped(folder):
     big = "x" * 4000  # large events fill the socket buffers quickly
-    with FakeFeed("--stream-queue", "64", stations=pagesupport.README_LAB) as feed:
+    # A queue of 256 events (1 MB here): room for a reader the machine holds back a moment, none
+    # for one that stopped (the changes are 12 MB).
+    with FakeFeed("--stream-queue", "256", stations=pagesupport.README_LAB) as feed:
         stalled = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         stalled.connect(("127.0.0.1", feed.port))

@@ -108,7 +108,7 @@ def test_search_narrows_and_the_address_keeps_it(feed, browser):
     browser.find_element("css selector", "tr[data-item='00002c40'] button").click()
     assert wait_until(lambda: "device=bench-07%2F00002c40" in browser.current_url), browser.current_url
     assert wait_until(lambda: "0000000100ABCDEF" in text(browser, "properties"))
-    assert "no history: the lab runs without --record" in text(browser, "history")
+    assert wait_until(lambda: "no history: the lab runs without --record" in text(browser, "history"))
 
 
 HOSTILE_STATION = '<img src=x onerror="window.__pwned=(window.__pwned||0)+1">'

@@ -174,7 +174,7 @@ int main(int argc, char **argv) {
     if (!historyFile.empty())
         services.history = [historyFile](const auto &, const auto &, const auto &) { return readFile(historyFile); };
     page::PageService server(settings, services);
-    LabOutlet &outlet = server.outlet();
+    LabOutlet &outlet = server;
     try {
         server.start();
     } catch (const std::exception &failure) {
@@ -197,6 +197,6 @@ int main(int argc, char **argv) {
             std::cout << "error " << failure.what() << std::endl;
         }
     }
-    server.stop();
+    server.stopped();
     return 0;
 }

@@ -1,6 +1,6 @@
 // A build without the page refuses --serve by saying so.
 #include "KxsysError.h"
-#include "lab/page/PageOptions.h"
+#include "lab/page/PageOutletKind.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@ using namespace kxsys;
 
 TEST(PageUnavailable, ServeIsRefusedByName) {
     Invocation invocation;
-    EXPECT_FALSE(lab::page::serveSettings(invocation));
+    EXPECT_FALSE(lab::pageOutlet.parse(invocation));
     invocation.given["--serve"].push_back("8080");
     try {
-        (void)lab::page::serveSettings(invocation);
+        (void)lab::pageOutlet.parse(invocation);
         ADD_FAILURE() << "accepted";
     } catch (const UsageError &error) {
         EXPECT_STREQ(error.what(), "--serve: the lab's page is not in this build");

@@ -20,7 +20,8 @@ def test_api_answers_the_lab(feed):
     assert [(r["station"], r["state"], r["item"]) for r in rows] == [
         ("bench-07", "online", "00001a2b"), ("bench-07", "online", "00002c40"),
         ("bench-12", "offline", "00001a2c"), ("bench-19", "online", None)]
-    assert rows[0]["vendor_id"] == "0x1D7A" and rows[0]["serial"] == "01A2B3C4"
+    assert rows[0]["vendor"] == "Varnholt (0x1D7A)" and rows[0]["serial"] == "01A2B3C4"
+    assert sorted(rows[0]) == ["bus", "item", "location", "product", "serial", "state", "station", "vendor"]
 
     stations = json.loads(request(feed.port, path="/api/stations")[2])
     assert stations["sequence"] == 1 and stations["broker"] == "connected"

@@ -1,6 +1,9 @@
 #include "lab/page/PageLab.h"
 
 #include "lab/page/JsonText.h"
+#include "lab/view/LabOutput.h"
+
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -37,19 +40,6 @@ void appendLineMembers(std::string &out, const LabDeviceLine *line, bool afterMe
         else
             out += "null";
     }
-}
-
-void appendLabRow(std::string &out, const std::string &station, const char *state, const LabDeviceLine *line) {
-    out += out.size() > 1 ? ",\n{" : "\n{";
-    appendKey(out, "station");
-    appendJsonString(out, station);
-    out += ',';
-    appendKey(out, "state");
-    out += '"';
-    out += state;
-    out += '"';
-    appendLineMembers(out, line, true);
-    out += '}';
 }
 
 void appendOptionalString(std::string &out, const std::optional<std::string> &text) {
@@ -124,17 +114,11 @@ void PageLab::apply(const LabChange &change, const LabModel &lab) {
     }
 }
 
+// The lab's own writer, on every device: the terminal's --where is the terminal's.
 std::string PageLab::labJson() const {
-    std::string out = "[";
-    for (const auto &[name, station] : stations_) {
-        const char *state = stateName(station.state);
-        for (const auto &[item, device] : station.devices)
-            appendLabRow(out, name, state, &device.line);
-        if (station.devices.empty())
-            appendLabRow(out, name, state, nullptr);
-    }
-    out += out.size() > 1 ? "\n]\n" : "]\n";
-    return out;
+    std::ostringstream out;
+    writeLabJson(out, labLines(stations_, LabSelection{}));
+    return out.str();
 }
 
 std::string PageLab::stationsJson(std::uint64_t sequence, size_t sizeHint) const {

@@ -1,7 +1,8 @@
 // The page's options of `kxsys lab`: --serve [ADDR:]PORT and how the page is protected.
 #pragma once
 
-#include "cli/Command.h"
+#include "options/Invocation.h"
+#include "options/OptionSpec.h"
 #include "lab/page/ServeSettings.h"
 
 #include <optional>

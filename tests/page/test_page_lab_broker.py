@@ -90,3 +90,16 @@ def test_stations_on_the_page_live(kxsys, broker, started, browser):
 
     status, _, body = pagesupport.request(int(url.rsplit(":", 1)[1].strip("/")), path="/api/lab")
     assert status == 200 and b'"00003d00"' in body
+
+
+@pytest.mark.parametrize("options, fault", [
+    (["--serve", "0.0.0.0:8080"], "--serve-password-file"),
+    (["--serve", "0.0.0.0:8080", "--serve-password-file", "pw"], "TLS"),
+    (["--serve", "8080", "--serve-cert", "c.pem"], "--serve-key"),
+    (["--serve", "http://x"], "[ADDR:]PORT"),
+    (["--serve-open"], "goes with --serve"),
+])
+def test_serve_refused_off_loopback_unprotected(kxsys, options, fault):
+    run = kxsys.run(["lab", "--broker", "mqtt://127.0.0.1:1", *options], timeout=20)
+    assert run.returncode == 2 and run.stdout == ""
+    assert run.stderr.splitlines()[0].startswith("kxsys: ") and fault in run.stderr.splitlines()[0], run.stderr

@@ -2,6 +2,7 @@
 // outlets.
 #include "commands/Command.h"
 #include "lab/LabRun.h"
+#include "lab/page/PageOutletKind.h"
 #include "lab/view/TerminalOutlet.h"
 
 namespace kxsys {
@@ -11,6 +12,7 @@ namespace {
 const std::vector<const lab::LabOutletKind *> &outletKinds() {
     static const std::vector<const lab::LabOutletKind *> kKinds = {
         &lab::terminalOutlet,
+        &lab::pageOutlet,
     };
     return kKinds;
 }

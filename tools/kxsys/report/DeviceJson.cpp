@@ -291,10 +291,9 @@ std::optional<DeviceFromJson> readDeviceJson(std::string_view text) {
     DeviceReader reader;
     if (!Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json, true))
         return std::nullopt;
-    std::optional<DeviceFromJson> device = reader.result();
-    if (device)
-        device->propertiesText = memberText(text, Fields::properties);
-    return device;
+    return reader.result();
 }
+
+std::string_view devicePropertiesText(std::string_view text) { return memberText(text, Fields::properties); }
 
 } // namespace kxsys

@@ -30,13 +30,16 @@ struct DeviceFromJson {
     DeviceRecord device;
     std::string station;              // "" when absent
     std::string since;                // "" when absent
-    std::string_view propertiesText;  // the "properties" object's text as written; points into the input
 };
 
 // Read in one pass without building a document: a named tag's value is read as its type, a tag
 // given by number ("0x1234567") as its JSON kind; other members are skipped. nullopt when the
 // text is not JSON or not the form. Timestamps stay unread (std::monostate): no inventory column
-// or condition needs them, and propertiesText keeps them.
+// or condition needs them, and the properties' text keeps them.
 std::optional<DeviceFromJson> readDeviceJson(std::string_view text);
+
+// The "properties" object's text as written, in a form readDeviceJson read: a walk over its
+// strings and brackets, no second parse. Points into text.
+std::string_view devicePropertiesText(std::string_view text);
 
 } // namespace kxsys

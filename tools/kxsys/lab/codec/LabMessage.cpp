@@ -58,7 +58,7 @@ LabMessage readDevice(const std::string &topic, std::string_view payload, LabMes
     std::move(ids.begin(), ids.end(), lab.line.begin() + kInventoryColumns.size());
     lab.since = std::move(published->since);
     if (properties == PropertiesText::Keep)
-        lab.properties = std::string(published->propertiesText);
+        lab.properties = std::string(devicePropertiesText(payload));
     return message;
 }
 

@@ -278,7 +278,7 @@ def test_the_readme_python_snippet_reads_the_lab(kxsys, broker, stations):
     section = readme[readme.index("## A lab's inventory"):]
     snippet = re.search(r"```python\n(.*?)```", section, re.DOTALL).group(1)
     snippet = (snippet.replace('"localhost", 1883', f'"127.0.0.1", {broker.port}')
-               .replace('"viewer-password"', f'"{broker.passwords["viewer"]}"'))
+               .replace('"viewer password"', f'"{broker.passwords["viewer"]}"'))
     result = subprocess.run([sys.executable, "-c", snippet], capture_output=True, text=True, timeout=30)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == ["alpha 00001a01 PCI-7155 Multifunction I/O 01001A01"]

@@ -1,6 +1,6 @@
 // kxsys lab: every station's devices as the lab's MQTT broker holds them, through the lab model's
 // outlets.
-#include "cli/Command.h"
+#include "commands/Command.h"
 #include "lab/LabRun.h"
 #include "lab/view/TerminalOutlet.h"
 

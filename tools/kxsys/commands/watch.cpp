@@ -1,10 +1,11 @@
 // kxsys watch: devices as they arrive and leave, until Ctrl-C or --for SECONDS.
 #include "KxsysError.h"
-#include "cli/Command.h"
+#include "commands/Command.h"
 #include "filter/WhereOption.h"
-#include "host/ExpertSession.h"
 #include "host/AdvisedSink.h"
+#include "host/ExpertSession.h"
 #include "host/StopRequest.h"
+#include "report/DeviceReading.h"
 #include "report/JsonOutput.h"
 #include "report/TableOutput.h"
 #include "report/ValueText.h"
@@ -200,7 +201,7 @@ int watch(CommandContext &context, const WatchOptions &options) {
     ExpertSession &session = context.session();
     catchStopRequests();
     WatchPrinter printer(context.out, context.invocation.json);
-    const std::vector<DeviceRecord> present = session.reportAll();
+    const std::vector<DeviceRecord> present = reportAll(session);
     DeviceMemory memory(options.where, present);
     std::vector<DeviceRecord> initial;
     if (options.initial)

@@ -3,7 +3,7 @@
 // commands/lab.cpp lists them, one line each.
 #pragma once
 
-#include "cli/Command.h"
+#include "options/Invocation.h"
 #include "lab/model/LabOutlet.h"
 
 #include <functional>

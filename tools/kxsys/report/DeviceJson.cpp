@@ -1,6 +1,6 @@
 #include "report/DeviceJson.h"
 
-#include "filter/ValueParsing.h"
+#include "text/ValueParsing.h"
 #include "report/TagNames.h"
 #include "report/ValueText.h"
 

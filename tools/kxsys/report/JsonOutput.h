@@ -3,6 +3,7 @@
 // ways, is report/DeviceJson.h.
 #pragma once
 
+#include "host/ExpertIdentity.h"
 #include "report/DeviceJson.h"
 #include "report/DeviceRecord.h"
 #include "report/Json.h"

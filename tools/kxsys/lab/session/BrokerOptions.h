@@ -2,7 +2,7 @@
 // --broker, --root, --station, the credentials, TLS and --keepalive, and their reading.
 #pragma once
 
-#include "cli/Command.h"
+#include "options/Invocation.h"
 #include "lab/session/BrokerAccess.h"
 
 #include <optional>

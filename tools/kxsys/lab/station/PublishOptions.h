@@ -1,7 +1,7 @@
 // The options of `kxsys publish`: the broker's, this station's name and the device conditions.
 #pragma once
 
-#include "cli/Command.h"
+#include "options/Invocation.h"
 #include "filter/WhereCondition.h"
 #include "lab/session/BrokerAccess.h"
 

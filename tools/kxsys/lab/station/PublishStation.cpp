@@ -2,12 +2,13 @@
 
 #include "host/ExpertSession.h"
 #include "host/AdvisedSink.h"
-#include "lab/session/ClientId.h"
+#include "host/StopRequest.h"
 #include "lab/codec/LabTopics.h"
+#include "lab/session/ClientId.h"
 #include "lab/session/MqttSession.h"
 #include "lab/session/RetainedSetSync.h"
 #include "lab/station/StationPublisher.h"
-#include "host/StopRequest.h"
+#include "report/DeviceReading.h"
 
 #include <chrono>
 #include <mutex>
@@ -183,7 +184,7 @@ int publishStation(ExpertSession &expert, const PublishOptions &options, std::os
     AdvisedSink advised(expert, [&station](IkxSysExpert *module, ULONG kind, const WideString &name) {
         station.sinkChange(changeOf(module, kind, name));
     });
-    station.begin(devicesMeeting(options.where, expert.reportAll()), timeNow());
+    station.begin(devicesMeeting(options.where, reportAll(expert)), timeNow());
     session.start();
     if (!session.knowsRefusedPublishes())
         err << "kxsys: note: " << session.brokerText()

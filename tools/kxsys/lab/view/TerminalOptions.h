@@ -1,7 +1,7 @@
 // The terminal outlet's options of `kxsys lab`: --json or --csv, --watch and --where.
 #pragma once
 
-#include "cli/Command.h"
+#include "options/Invocation.h"
 #include "filter/WhereCondition.h"
 
 #include <string>

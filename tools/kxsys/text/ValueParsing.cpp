@@ -1,4 +1,4 @@
-#include "filter/ValueParsing.h"
+#include "text/ValueParsing.h"
 
 #include <algorithm>
 

@@ -215,6 +215,32 @@ TEST(TerminalOutlet, AWatchShowsTheChangesThatPassItsSelection) {
     EXPECT_EQ(shown, expected);
 }
 
+// A station going offline is shown as stopped (its clean stop) or lost (its will), in both forms.
+TEST(TerminalOutlet, AWatchTellsAStoppedStationFromALostOne) {
+    for (const bool json : {false, true}) {
+        TerminalOptions options;
+        options.watch = true;
+        options.json = json;
+        std::ostringstream out;
+        TerminalOutlet terminal(options, {"zuvornsys", "", "mqtt://127.0.0.1:1883", out, out});
+        LabState lab("zuvornsys");
+        const LabState::ChangeSink sink = [&](const LabChange &change) { terminal.changed(change, lab); };
+        for (const char *station : {"alpha", "bravo"})
+            lab.take(statusMessage(station, true), &sink);
+        lab.take(read("zuvornsys/alpha/status", offlineStatus("2027-01-02T09:00:00Z")), &sink);
+        lab.take(statusMessage("bravo", false), &sink);
+        std::vector<std::string> shown;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            shown.push_back(json ? Json::parse(line).value("offline", "-") : line.substr(line.find("  ") + 2));
+        const std::vector<std::string> expected =
+            json ? std::vector<std::string>{"-", "-", "stopped", "lost"}
+                 : std::vector<std::string>{"alpha  online", "bravo  online", "alpha  offline (stopped)",
+                                            "bravo  offline (lost)"};
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 TEST(LabOutput, LinesByStationWithEmptyStationsAndTheSelection) {
     LabState lab("zuvornsys");
     lab.take(read("zuvornsys/bravo/status", offlineStatus("2027-01-02T09:00:00Z")), nullptr);

@@ -322,6 +322,8 @@ void writeLabJson(std::ostream &out, const std::vector<LabLine> &lines) {
 void printLabChange(std::ostream &out, const ShownChange &change, const std::string &time, bool json) {
     if (json) {
         Json line{{"event", changeName(change.kind)}, {"station", change.station}, {"time", time}};
+        if (change.kind == ShownChange::Kind::Offline)
+            line["offline"] = change.lost ? kLost : kStopped;
         if (change.kind == ShownChange::Kind::Arrival || change.kind == ShownChange::Kind::Removal)
             line["item"] = change.item;
         if (change.kind == ShownChange::Kind::Arrival) {
@@ -334,6 +336,8 @@ void printLabChange(std::ostream &out, const ShownChange &change, const std::str
         return;
     }
     out << time << "  " << change.station << "  " << changeName(change.kind);
+    if (change.kind == ShownChange::Kind::Offline)
+        out << " (" << (change.lost ? kLost : kStopped) << ")";
     if (change.kind == ShownChange::Kind::Arrival || change.kind == ShownChange::Kind::Removal)
         out << "  " << change.item;
     if (change.kind == ShownChange::Kind::Arrival) {

@@ -53,9 +53,11 @@ struct ShownChange {
     const std::string &station;
     const std::string &item;           // Arrival, Removal
     const LabDeviceLine *line = nullptr; // Arrival
+    bool lost = false;                   // Offline: by its will, not stopped
 };
 
-// "TIME  STATION  online", "TIME  STATION  arrival  ITEM  product  serial", or one JSON object.
+// "TIME  STATION  online", "TIME  STATION  offline (lost)", "TIME  STATION  arrival  ITEM  product
+// serial", or one JSON object (an offline one with "offline": "stopped" or "lost").
 void printLabChange(std::ostream &out, const ShownChange &change, const std::string &time, bool json);
 
 } // namespace kxsys::lab

@@ -72,7 +72,9 @@ void TerminalOutlet::changed(const LabChange &change, const LabModel &lab) {
     const auto selected = [this](const LabDevice *device) { return device && isSelected(selection_, *device); };
     switch (change.kind) {
     case LabChange::Kind::StationOnline: show(ShownChange::Kind::Online, change, nullptr); break;
-    case LabChange::Kind::StationOffline: show(ShownChange::Kind::Offline, change, nullptr); break;
+    case LabChange::Kind::StationOffline:
+        show(ShownChange::Kind::Offline, change, nullptr, station->second.lost);
+        break;
     case LabChange::Kind::Arrival:
         if (selected(change.device))
             show(ShownChange::Kind::Arrival, change, &change.device->line);
@@ -93,8 +95,8 @@ void TerminalOutlet::changed(const LabChange &change, const LabModel &lab) {
     }
 }
 
-void TerminalOutlet::show(ShownChange::Kind kind, const LabChange &change, const LabDeviceLine *line) {
-    printLabChange(out_, ShownChange{kind, change.station, change.item, line}, timeNow(), options_.json);
+void TerminalOutlet::show(ShownChange::Kind kind, const LabChange &change, const LabDeviceLine *line, bool lost) {
+    printLabChange(out_, ShownChange{kind, change.station, change.item, line, lost}, timeNow(), options_.json);
 }
 
 void TerminalOutlet::stopped() {

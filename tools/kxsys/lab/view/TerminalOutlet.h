@@ -27,7 +27,7 @@ private:
     void printLab(const LabModel &lab);
     [[noreturn]] void refuseEmpty(const LabModel &lab) const;
     void printWatching();
-    void show(ShownChange::Kind kind, const LabChange &change, const LabDeviceLine *line);
+    void show(ShownChange::Kind kind, const LabChange &change, const LabDeviceLine *line, bool lost = false);
 
     const TerminalOptions options_;
     const LabSelection selection_;

@@ -9,6 +9,7 @@ import pwd
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 
@@ -98,6 +99,14 @@ def readme_lab():
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
     shutil.rmtree(root, ignore_errors=True)
+
+
+def listening(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+        return True
+    except OSError:
+        return False
 
 
 def commands(text):
@@ -214,11 +223,3 @@ def test_the_readmes_lab_runs_as_written(kxsys, readme_lab):
     assert len(stopped) == devices
     assert subscriber.poll() is None, read(subscriber.out_path)
 
-
-def listening(port):
-    import socket
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-        return True
-    except OSError:
-        return False

@@ -184,7 +184,7 @@ def test_the_readmes_lab_runs_as_written(kxsys, readme_lab):
 
     # The broker's log says what the README says it says, and nothing else is wrong in it.
     log = read(os.path.join(lab.root, "var/log/mosquitto/mosquitto.log"))
-    warning = re.search(r"logs `(Warning: [^`]+)`", section).group(1)
+    warning = re.search(r"logs \(in `/var/log/mosquitto/mosquitto.log`\) `(Warning: [^`]+)`", section).group(1)
     assert warning in log, log
     assert "Error" not in log, log
 

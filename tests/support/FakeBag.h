@@ -174,54 +174,29 @@ public:
         return write(tag, kxSysTypeTimestamp, [&](Entry &entry) { entry.fields = *value; });
     }
     HRESULT STDMETHODCALLTYPE GetBool(ULONG tag, BOOL *value) override {
-        const Entry *entry = nullptr;
-        const HRESULT status = find(tag, kxSysTypeBool, entry);
-        if (status == S_OK)
-            *value = entry->number;
-        return status;
+        return read(tag, kxSysTypeBool, [&](const Entry &entry) { *value = entry.number; });
     }
     HRESULT STDMETHODCALLTYPE GetLong(ULONG tag, LONG *value) override {
-        const Entry *entry = nullptr;
-        const HRESULT status = find(tag, kxSysTypeLong, entry);
-        if (status == S_OK)
-            *value = entry->number;
-        return status;
+        return read(tag, kxSysTypeLong, [&](const Entry &entry) { *value = entry.number; });
     }
     HRESULT STDMETHODCALLTYPE GetULong(ULONG tag, ULONG *value) override {
-        const Entry *entry = nullptr;
-        const HRESULT status = find(tag, kxSysTypeULong, entry);
-        if (status == S_OK)
-            *value = ULONG(entry->number);
-        return status;
+        return read(tag, kxSysTypeULong, [&](const Entry &entry) { *value = ULONG(entry.number); });
     }
     HRESULT STDMETHODCALLTYPE GetDouble(ULONG tag, double *value) override {
-        const Entry *entry = nullptr;
-        const HRESULT status = find(tag, kxSysTypeDouble, entry);
-        if (status == S_OK)
-            *value = entry->real;
-        return status;
+        return read(tag, kxSysTypeDouble, [&](const Entry &entry) { *value = entry.real; });
     }
     HRESULT STDMETHODCALLTYPE GetGUID(ULONG tag, GUID *value) override {
-        const Entry *entry = nullptr;
-        const HRESULT status = find(tag, kxSysTypeGuid, entry);
-        if (status == S_OK)
-            *value = entry->guid;
-        return status;
+        return read(tag, kxSysTypeGuid, [&](const Entry &entry) { *value = entry.guid; });
     }
     HRESULT STDMETHODCALLTYPE GetString(ULONG tag, BSTR *value) override {
         *value = nullptr;
-        const Entry *entry = nullptr;
-        const HRESULT status = find(tag, kxSysTypeString, entry);
-        if (status == S_OK && !entry->nullText)
-            *value = SysAllocStringLen(reinterpret_cast<const OLECHAR *>(entry->text.c_str()), UINT(entry->text.size()));
-        return status;
+        return read(tag, kxSysTypeString, [&](const Entry &entry) {
+            if (!entry.nullText)
+                *value = SysAllocStringLen(reinterpret_cast<const OLECHAR *>(entry.text.c_str()), UINT(entry.text.size()));
+        });
     }
     HRESULT STDMETHODCALLTYPE GetDateTime(ULONG tag, DateTimeFields *value) override {
-        const Entry *entry = nullptr;
-        const HRESULT status = find(tag, kxSysTypeTimestamp, entry);
-        if (status == S_OK)
-            *value = entry->fields;
-        return status;
+        return read(tag, kxSysTypeTimestamp, [&](const Entry &entry) { *value = entry.fields; });
     }
     HRESULT STDMETHODCALLTYPE Clone(IkxSysPropertyBag **) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ClearChanges() override { return E_NOTIMPL; }
@@ -234,11 +209,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetTimestamp(ULONG tag, kxSysAttrTimestampUTC *value) override {
-        const Entry *entry = nullptr;
-        const HRESULT status = find(tag, kxSysTypeTimestamp, entry);
-        if (status == S_OK)
-            *value = entry->stamp;
-        return status;
+        return read(tag, kxSysTypeTimestamp, [&](const Entry &entry) { *value = entry.stamp; });
     }
     HRESULT STDMETHODCALLTYPE SetTimestamp(ULONG, const kxSysAttrTimestampUTC *) override { return E_NOTIMPL; }
 
@@ -253,6 +224,15 @@ private:
         entry.type = type;
         keep(entry);
         return setterAnswer;
+    }
+
+    // Hands the entry of tag to take when it holds a value of type; answers what a getter answers.
+    template <class Take> HRESULT read(ULONG tag, ULONG type, Take take) {
+        const Entry *entry = nullptr;
+        const HRESULT status = find(tag, type, entry);
+        if (status == S_OK)
+            take(*entry);
+        return status;
     }
 
     // The entry of tag if it holds a value of type; else the status a getter answers.

@@ -135,6 +135,8 @@ def front(broker):
 
 def view(kxsys, broker, front):
     result = kxsys.run(["lab", "--broker", front.url(), "--json", *kxsys.credentials(broker, "viewer")])
+    if result.returncode == 1 and "kxsys: no station under" in result.stderr:
+        return {}  # nothing published yet
     assert result.returncode == 0, result.stderr
     shown = {}
     for line in json.loads(result.stdout):

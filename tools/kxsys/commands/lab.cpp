@@ -32,10 +32,13 @@ extern const Command labCommand{
 Reads what the stations of a lab publish ('kxsys publish') from its broker and
 prints, once the broker has delivered its retained messages, one line per
 device: the station, its state (online, offline, or unknown when it has no
-status) and the inventory's columns; a station without a device is a line of
-its own. --station NAME shows one station. With --watch: arrivals, removals
-and stations going online and offline as they come, until Ctrl-C (one JSON
-object a line with --json). A message under ROOT that no station wrote is a
+status; an offline one stopped or lost) and since when, the inventory's
+columns and when the device arrived; a station without a device is a line of
+its own. The table's totals go to standard error. --station NAME shows one
+station. When nothing is left to show (no such station, nothing under ROOT,
+nothing meeting --where): a line on standard error, exit status 1. With
+--watch: arrivals, removals and stations going online and offline as they
+come, until Ctrl-C (one JSON object a line with --json). A message under ROOT that no station wrote is a
 warning on standard error, and skipped.
 )",
     lab::labRunOptionList(outletKinds()), prepare};

@@ -17,6 +17,7 @@ namespace kxsys::lab {
 // What an outlet is made with once the run starts.
 struct LabRunContext {
     std::string root;   // the topic root
+    std::string station; // --station NAME, or "" for every station
     std::string broker; // the broker as the messages name it, "mqtt://HOST:PORT"
     std::ostream &out;
     std::ostream &err;

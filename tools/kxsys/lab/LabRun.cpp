@@ -43,7 +43,7 @@ LabRunOptions labRunOptions(const Invocation &invocation, const std::vector<cons
 
 int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err) {
     catchStopRequests();
-    const LabRunContext context{options.root, options.broker.url.text(), out, err};
+    const LabRunContext context{options.root, options.station, options.broker.url.text(), out, err};
     std::vector<std::unique_ptr<LabOutlet>> outlets;
     std::vector<LabOutlet *> attached;
     for (const LabOutletMaker &make : options.outlets) {

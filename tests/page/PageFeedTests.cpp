@@ -67,7 +67,7 @@ TEST(PageFeed, SnapshotsHoldTheLabAndItsSequence) {
     EXPECT_EQ(rows[0]["station"], "bench-07");
     EXPECT_EQ(rows[0]["serial"], "01A2B3C4");
     EXPECT_EQ(rows[0]["vendor"], "Varnholt (0x1D7A)");
-    EXPECT_EQ(rows[0].size(), 8u) << "the form of kxsys lab --json";
+    EXPECT_EQ(rows[0].size(), 15u) << "the form of kxsys lab --json: station, state, since, offline, the ten device columns, arrived";
     EXPECT_EQ(rows[1]["station"], "bench-19");
     EXPECT_EQ(rows[1]["state"], "offline");
     EXPECT_TRUE(rows[1]["item"].is_null()) << "a station without a device: null columns";

@@ -21,7 +21,10 @@ def test_api_answers_the_lab(feed):
         ("bench-07", "online", "00001a2b"), ("bench-07", "online", "00002c40"),
         ("bench-12", "offline", "00001a2c"), ("bench-19", "online", None)]
     assert rows[0]["vendor"] == "Varnholt (0x1D7A)" and rows[0]["serial"] == "01A2B3C4"
-    assert sorted(rows[0]) == ["bus", "item", "location", "product", "serial", "state", "station", "vendor"]
+    # The same keys as `kxsys lab --json`.
+    assert sorted(rows[0]) == sorted([
+        "station", "state", "since", "offline", "item", "bus", "vendor", "product", "serial", "location",
+        "vendor_id", "vendor_name", "product_id", "product_name", "arrived"])
 
     stations = json.loads(request(feed.port, path="/api/stations")[2])
     assert stations["sequence"] == 1 and stations["broker"] == "connected"

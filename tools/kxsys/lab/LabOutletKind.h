@@ -21,6 +21,8 @@ struct LabRunContext {
     std::string broker; // the broker as the messages name it, "mqtt://HOST:PORT"
     std::ostream &out;
     std::ostream &err;
+    // Set once every outlet is made: whether the run goes on after the lab was first whole.
+    const bool *runsUntilStopped = nullptr;
 };
 
 // Makes the outlet; may throw SetupError (then the run does not start).

@@ -17,7 +17,8 @@ public:
 
 TerminalOutlet::TerminalOutlet(const TerminalOptions &options, const LabRunContext &context)
     : options_(options), selection_{options.stations, options.states, options.where}, broker_(context.broker),
-      root_(context.root), station_(context.station), out_(context.out), err_(context.err) {}
+      root_(context.root), station_(context.station), out_(context.out), err_(context.err),
+      runsUntilStopped_(context.runsUntilStopped) {}
 
 void TerminalOutlet::whole(const LabModel &lab, bool first) {
     if (!first)
@@ -30,8 +31,13 @@ void TerminalOutlet::whole(const LabModel &lab, bool first) {
 
 void TerminalOutlet::printLab(const LabModel &lab) {
     const std::vector<LabLine> lines = labLines(lab.stations(), selection_);
-    if (lines.empty())
-        refuseEmpty(lab);
+    if (lines.empty()) {
+        if (runsUntilStopped_ && *runsUntilStopped_) { // another outlet goes on: say why, and keep running
+            err_ << "kxsys: " << emptyReason(lab) << std::endl;
+            return;
+        }
+        throw NothingToShow(emptyReason(lab));
+    }
     if (options_.json) {
         writeLabJson(out_, lines);
     } else if (options_.csv) {
@@ -45,12 +51,12 @@ void TerminalOutlet::printLab(const LabModel &lab) {
 }
 
 // Nothing printed, and the cause as a line: a script tests the exit status, a person reads why.
-void TerminalOutlet::refuseEmpty(const LabModel &lab) const {
+std::string TerminalOutlet::emptyReason(const LabModel &lab) const {
     if (!station_.empty() && lab.stations().empty())
-        throw NothingToShow("no station " + station_ + " under " + root_ + " on " + broker_);
+        return "no station " + station_ + " under " + root_ + " on " + broker_;
     if (lab.stations().empty())
-        throw NothingToShow("no station under " + root_ + " on " + broker_ + " (is --root right?)");
-    throw NothingToShow("nothing in the lab meets the --where conditions");
+        return "no station under " + root_ + " on " + broker_ + " (is --root right?)";
+    return "nothing in the lab meets the --where conditions";
 }
 
 void TerminalOutlet::printWatching() {

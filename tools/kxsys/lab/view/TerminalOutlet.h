@@ -25,7 +25,7 @@ public:
 
 private:
     void printLab(const LabModel &lab);
-    [[noreturn]] void refuseEmpty(const LabModel &lab) const;
+    std::string emptyReason(const LabModel &lab) const;
     void printWatching();
     void show(ShownChange::Kind kind, const LabChange &change, const LabDeviceLine *line, bool lost = false);
 
@@ -36,6 +36,7 @@ private:
     const std::string station_; // --station, or ""
     std::ostream &out_;
     std::ostream &err_;
+    const bool *runsUntilStopped_;
 };
 
 // The terminal's options and its making, for `kxsys lab`: always attached.

@@ -31,6 +31,7 @@ struct Goal {
     double target;
     bool valid;
     double extraNs; // printed beside a ratio
+    double spread;  // and the interquartile range of its rounds over their median
     std::string label;
 };
 
@@ -38,7 +39,7 @@ constexpr uint32_t kPciBoardIndex = 96; // present at every size below
 
 Goal ratioGoal(const char *name, const SideBySide &measured, double target, double units, bool valid) {
     return {name, measured.ratio, true, target, valid,
-            (measured.subjectSeconds - measured.floorSeconds) * 1e9 / units, ""};
+            (measured.subjectSeconds - measured.floorSeconds) * 1e9 / units, measured.spread, ""};
 }
 
 void reportAllPerDevice(uint32_t devices, std::vector<Goal> &goals) {
@@ -104,7 +105,7 @@ void memoryPerListedDevice(std::vector<Goal> &goals) {
     const uint32_t listed = listedCount(*expert.get());
     expert->Stop();
     goals.push_back({"i686/memory/per_listed_device", listed != 0 ? double(after - before) / listed : 0.0, false, 32.0,
-                     listed == kDevices, 0.0, "bytes asked of the runtime"});
+                     listed == kDevices, 0.0, 0.0, "bytes asked of the runtime"});
 }
 
 void memoryPerPciBag(std::vector<Goal> &goals) {
@@ -114,9 +115,9 @@ void memoryPerPciBag(std::vector<Goal> &goals) {
     zu::com::CZUComPtr<IkxSysPropertyBag> bag;
     require(expert->GetItemProperties(name.units, bag.put()) == S_OK, "no bag for the PCI board");
     const uint32_t bytes = vornSimLiveBytes() - bytesBefore, blocks = vornSimLiveBlocks() - blocksBefore;
-    goals.push_back({"i686/memory/per_pci_bag", double(bytes), false, 400.0, true, 0.0,
+    goals.push_back({"i686/memory/per_pci_bag", double(bytes), false, 400.0, true, 0.0, 0.0,
                      "bytes in " + std::to_string(blocks) + " runtime blocks"});
-    goals.push_back({"i686/memory/blocks_per_pci_bag", double(blocks), false, 2.0, true, 0.0, ""});
+    goals.push_back({"i686/memory/blocks_per_pci_bag", double(blocks), false, 2.0, true, 0.0, 0.0, ""});
 }
 
 void printJson(const std::vector<Goal> &goals) {
@@ -126,7 +127,7 @@ void printJson(const std::vector<Goal> &goals) {
         std::printf("  {\"name\": \"%s\", \"%s\": %.6g, \"target\": %g, \"valid\": %d", goal.name.c_str(),
                     goal.isRatio ? "ratio" : "value", goal.measured, goal.target, goal.valid ? 1 : 0);
         if (goal.isRatio)
-            std::printf(", \"extra_ns\": %.3f", goal.extraNs);
+            std::printf(", \"extra_ns\": %.3f, \"spread\": %.6g", goal.extraNs, goal.spread);
         if (!goal.label.empty())
             std::printf(", \"label\": \"%s\"", goal.label.c_str());
         std::printf("}%s\n", i + 1 < goals.size() ? "," : "");

@@ -15,7 +15,9 @@ class ShortWideText {
 public:
     static constexpr size_t kInlineUnits = 127;
 
-    ShortWideText() = default;
+    // Only the first unit is written: a device's translation makes two of these, and zeroing
+    // their buffers whole cost more than the texts they hold.
+    ShortWideText() noexcept { inline_[0] = 0; }
     ShortWideText(const ShortWideText &) = delete;
     ShortWideText &operator=(const ShortWideText &) = delete;
 
@@ -34,7 +36,7 @@ private:
 
     using UnitString = std::basic_string<WCHAR, std::char_traits<WCHAR>, zu::com::RuntimeAllocator<WCHAR>>;
 
-    WCHAR inline_[kInlineUnits + 1] = {};
+    WCHAR inline_[kInlineUnits + 1];
     UnitString heap_;
     bool onHeap_ = false;
 };

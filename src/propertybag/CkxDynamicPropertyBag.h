@@ -67,7 +67,7 @@ private:
     using TagEnumerator = zu::com::CZUComPtr<IkxSysEnumPropertyTag>;
 
     template <class T> HRESULT store(ULONG tag, const T &payload);
-    HRESULT addString(ULONG tag, LPCOLESTR text);
+    HRESULT addString(PropertyTable::Place place, ULONG tag, LPCOLESTR text);
     HRESULT replaceString(PropertyTable::Entry &entry, LPCOLESTR text);
     template <class T, class Read> HRESULT read(ULONG tag, Read &&readPayload);
     HRESULT enumerate(bool changedOnly, IkxSysEnumPropertyTag **out);

@@ -40,13 +40,24 @@ public:
     PropertyTable &operator=(const PropertyTable &) = delete;
     ~PropertyTable() { clear(); }
 
-    // The entry of tag, with or without a value; null when there is none.
-    Entry *find(ULONG tag) noexcept;
-    // The entry of tag when it holds a value.
-    Entry *findValue(ULONG tag) noexcept {
-        Entry *entry = find(tag);
+    // Where tag's entry is, or would go: one search serves a setter's look-up and its insertion.
+    // Valid until the table next changes.
+    struct Place {
+        uint32_t position;
+        bool held; // an entry of tag, with or without a value, is at position
+    };
+    Place placeOf(ULONG tag) const noexcept;
+    // The entry at a place, with or without a value; null when there is none.
+    Entry *entryAt(Place place) noexcept { return place.held ? entries() + place.position : nullptr; }
+    // The entry at a place when it holds a value.
+    Entry *valueAt(Place place) noexcept {
+        Entry *entry = entryAt(place);
         return entry != nullptr && entry->holdsValue() ? entry : nullptr;
     }
+    // The entry of tag, with or without a value; null when there is none.
+    Entry *find(ULONG tag) noexcept { return entryAt(placeOf(tag)); }
+    // The entry of tag when it holds a value.
+    Entry *findValue(ULONG tag) noexcept { return valueAt(placeOf(tag)); }
 
     // The payload of an entry of T's type.
     template <class T> T read(const Entry &entry) const noexcept {
@@ -61,8 +72,10 @@ public:
     // Gives tag, which holds no value, one of T's type; a change mark it has stays. A string is
     // taken over. Throws std::bad_alloc, with nothing changed, when the block cannot grow; entries
     // found before may have moved.
-    template <class T> Entry &add(ULONG tag, const T &payload) {
-        Entry &entry = addEntry(tag, PropertyTypeCode<T>::value);
+    template <class T> Entry &add(ULONG tag, const T &payload) { return addAt(placeOf(tag), tag, payload); }
+    // The same at tag's place, found since the table last changed.
+    template <class T> Entry &addAt(Place place, ULONG tag, const T &payload) {
+        Entry &entry = addEntryAt(place, tag, PropertyTypeCode<T>::value);
         write(entry, payload);
         return entry;
     }
@@ -101,7 +114,7 @@ private:
     unsigned char *payloadOf(const Entry &entry) const { return block_ + capacity_ - entry.distance(); }
     size_t usedBytes() const { return entryCount_ * sizeof(Entry) + payloadBytes_; }
 
-    Entry &addEntry(ULONG tag, uint32_t type);
+    Entry &addEntryAt(Place place, ULONG tag, uint32_t type);
     void insertEntryAt(size_t position, ULONG tag) noexcept;
     void eraseEntryAt(size_t position) noexcept;
     void dropPayload(Entry &entry) noexcept;

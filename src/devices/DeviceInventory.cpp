@@ -190,6 +190,11 @@ iDeviceNode *DeviceInventory::findDevice(uint32_t identifier) const {
     return oldest != kEmptySlot ? nodes_[oldest] : nullptr;
 }
 
+void DeviceInventory::prepareLookUp(uint32_t identifier) const noexcept {
+    if (index_ != nullptr)
+        __builtin_prefetch(index_ + slotOf(identifier));
+}
+
 HRESULT DeviceInventory::listItemNames(zu::com::ItemNameList &names) {
     Brindle::CzuLock guard(lock_);
     try {

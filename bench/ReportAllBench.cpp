@@ -27,7 +27,7 @@ namespace {
 
 constexpr double kPerDeviceTarget = 1.1;
 constexpr double kScalingTarget = 10.5;
-constexpr uint32_t kDevicesPerSample = 20000; // small N repeats the report up to about this many
+constexpr uint32_t kDevicesPerSample = 5000; // small N repeats the report up to about this many
 
 uint32_t repeatsFor(uint32_t devices) { return std::max<uint32_t>(1, kDevicesPerSample / devices); }
 
@@ -41,7 +41,7 @@ void ReportAllPerDevice(benchmark::State &state) {
     requireSameWork(nodesOf(listed));
 
     const uint32_t repeats = repeatsFor(devices);
-    const int rounds = devices >= 100000 ? 9 : devices >= 10000 ? 15 : 21;
+    const int rounds = devices >= 100000 ? 15 : devices >= 10000 ? 25 : 61;
     bool complete = true;
     for (auto _ : state) {
         const SideBySide measured = measureSideBySide(
@@ -69,7 +69,7 @@ void ReportAllScaling(benchmark::State &state, uint32_t kSmall) {
     };
     for (auto _ : state) {
         const SideBySide measured =
-            measureSideBySide(kSmall >= 10000 ? 7 : 9, [&] { return sampleAt(kLarge); }, [&] { return sampleAt(kSmall); });
+            measureSideBySide(kSmall >= 10000 ? 11 : 15, [&] { return sampleAt(kLarge); }, [&] { return sampleAt(kSmall); });
         reportScalingGoal(state, measured, kScalingTarget, kLarge, kSmall, complete);
     }
 }

@@ -49,10 +49,10 @@ void reportAllPerDevice(uint32_t devices, std::vector<Goal> &goals) {
     const std::vector<ListedNode> listed = listedNodes(*expert.get(), directory);
     require(listed.size() == devices, "not every device is listed");
     requireSameWork(nodesOf(listed));
-    const uint32_t repeats = devices >= 20000 ? 1 : 20000 / devices;
+    const uint32_t repeats = devices >= 5000 ? 1 : 5000 / devices;
     bool complete = true;
     const SideBySide measured = measureSideBySide(
-        devices >= 100000 ? 5 : 9, [&] { return reportAll(*expert.get(), devices, repeats, complete); },
+        devices >= 100000 ? 9 : devices >= 10000 ? 15 : 31, [&] { return reportAll(*expert.get(), devices, repeats, complete); },
         [&] { return reportLean(listed, repeats); });
     const std::string name = "i686/report_all/per_device/" + std::to_string(devices);
     goals.push_back(ratioGoal(name.c_str(), measured, 1.1, double(devices) * repeats, complete));
@@ -70,7 +70,7 @@ void getItemPerCall(std::vector<Goal> &goals) {
     requireSameWork({listing.find(deviceIdentifier(kPciBoardIndex))});
     bool complete = true;
     const SideBySide measured =
-        measureSideBySide(9, [&] { return getItems(*expert.get(), name.units, kCalls, complete); },
+        measureSideBySide(15, [&] { return getItems(*expert.get(), name.units, kCalls, complete); },
                           [&] { return getLeanItems(listing, name.units, kCalls, complete); });
     goals.push_back(ratioGoal("i686/get_item/per_call", measured, 1.15, kCalls, complete));
 }
@@ -87,7 +87,7 @@ void getItemScaling(std::vector<Goal> &goals) {
             loadDevices(loaded = devices);
         return getItems(*expert.get(), name.units, kCalls, complete);
     };
-    const SideBySide measured = measureSideBySide(7, [&] { return sampleAt(100000); }, [&] { return sampleAt(100); });
+    const SideBySide measured = measureSideBySide(11, [&] { return sampleAt(100000); }, [&] { return sampleAt(100); });
     goals.push_back(ratioGoal("i686/get_item/scaling/100000:100", measured, 1.2, kCalls, complete));
 }
 

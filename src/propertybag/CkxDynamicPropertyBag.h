@@ -78,7 +78,12 @@ private:
     void replaceChangeSet(const SortedTagSet &changed);
     // Every change of the tag list or of the change set goes through these, so that the
     // snapshots below never outlive what they show.
-    bool markChanged(PropertyTable::Entry &entry) noexcept; // whether it was not marked yet
+    bool markChanged(PropertyTable::Entry &entry) noexcept { // whether it was not marked yet
+        if (!table_.mark(entry))
+            return false;
+        changedSnapshot_.reset();
+        return true;
+    }
     bool unmarkChanged(PropertyTable::Entry &entry) noexcept;
     void clearChangeSet() noexcept;
     void tagsAddedOrRemoved() noexcept { tagsSnapshot_.reset(); }

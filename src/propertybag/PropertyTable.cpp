@@ -8,12 +8,6 @@
 
 namespace zu::propertybag {
 
-PropertyTable::Place PropertyTable::placeOf(ULONG tag) const noexcept {
-    const Entry *const first = entries(), *const last = first + entryCount_;
-    const Entry *const slot = tagSlot(first, last, tag, [](const Entry &entry) { return entry.tag_; });
-    return Place{uint32_t(slot - first), slot != last && slot->tag_ == tag};
-}
-
 // Growing the block keeps positions, so the place stays valid.
 PropertyTable::Entry &PropertyTable::addEntryAt(Place place, ULONG tag, uint32_t type) {
     const size_t bytes = payloadSize(type);
@@ -33,14 +27,6 @@ void PropertyTable::remove(Entry &entry) noexcept {
     if (entry.changed())
         --markCount_;
     eraseEntryAt(size_t(&entry - entries()));
-}
-
-bool PropertyTable::mark(Entry &entry) noexcept {
-    if (entry.changed())
-        return false;
-    entry.bits_ |= Entry::kChangedBit;
-    ++markCount_;
-    return true;
 }
 
 bool PropertyTable::unmark(Entry &entry) noexcept {

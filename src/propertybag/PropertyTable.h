@@ -14,6 +14,7 @@
 
 #include "propertybag/PropertyTypes.h"
 #include "propertybag/SortedTagSet.h"
+#include "propertybag/TagSlot.h"
 
 namespace zu::propertybag {
 
@@ -46,7 +47,12 @@ public:
         uint32_t position;
         bool held; // an entry of tag, with or without a value, is at position
     };
-    Place placeOf(ULONG tag) const noexcept;
+    // In the header, as mark below: every get and set of a value makes these calls.
+    Place placeOf(ULONG tag) const noexcept {
+        const Entry *const first = entries(), *const last = first + entryCount_;
+        const Entry *const slot = tagSlot(first, last, tag, [](const Entry &entry) { return entry.tag_; });
+        return Place{uint32_t(slot - first), slot != last && slot->tag_ == tag};
+    }
     // The entry at a place, with or without a value; null when there is none.
     Entry *entryAt(Place place) noexcept { return place.held ? entries() + place.position : nullptr; }
     // The entry at a place when it holds a value.
@@ -83,7 +89,13 @@ public:
     void remove(Entry &entry) noexcept;
 
     // Whether the mark was not set before.
-    bool mark(Entry &entry) noexcept;
+    bool mark(Entry &entry) noexcept {
+        if (entry.changed())
+            return false;
+        entry.bits_ |= Entry::kChangedBit;
+        ++markCount_;
+        return true;
+    }
     // Whether the mark was set; an entry without a value goes with its mark.
     bool unmark(Entry &entry) noexcept;
     // Every mark removed, and the entries that held nothing else.

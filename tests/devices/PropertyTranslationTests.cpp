@@ -2,6 +2,7 @@
 // the serial-number and maker-product rules.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 
 #include "FakeDeviceNode.h"
@@ -285,6 +286,18 @@ TEST_F(PropertyTranslationTest, NamesOfNoListedDeviceWriteNothing) {
     EXPECT_EQ(fillProperties(*inventory_, nullptr, bag), KXSYS_E_NO_ITEM);
     EXPECT_EQ(bag.writes, 0);
     inventory_->removeAll(&node);
+}
+
+// Short names of ASCII units are read in place, longer ones and others through the system code
+// page: each way finds the device the name designates.
+TEST_F(PropertyTranslationTest, NamesFindTheirDeviceHoweverLongAndWhateverTheirUnits) {
+    FakeDeviceNode node({{{1, fourCC(" pci")}}, {{0, 0x1A2B}}, {}, {}});
+    const std::u16string longName = std::u16string(40, u' ') + u"1a2b";
+    for (const char16_t *name : {u"1a2b", u"0X1A2B", u" 00001a2b", longName.c_str(), u"1a2bé", u"1a2b一"}) {
+        const RecordedTags tags = translate(node, name);
+        ASSERT_EQ(tags.count(kTagItemName), 1u) << "the device is found by " << narrow(name);
+        EXPECT_EQ(tags.at(kTagItemName), RecordedValue(std::u16string(name)));
+    }
 }
 
 } // namespace

@@ -55,7 +55,9 @@ void ReportAllPerDevice(benchmark::State &state) {
 // The two sizes alternate round by round in one tree: growing from 1,000 to 10,000 announces
 // 9,000 more devices to the same expert, shrinking announces their removal, both outside the
 // timed part, and the untimed report that precedes every timed one (see SideBySide.h) leaves
-// each sample in the steady state a host polling a settled lab sees.
+// each sample in the steady state a host polling a settled lab sees. A sample of the small size
+// repeats its report ten times and counts the time of one, so that both sizes' samples last
+// alike and a short one is not the more disturbed.
 void ReportAllScaling(benchmark::State &state, uint32_t kSmall) {
     const uint32_t kLarge = kSmall * 10;
     loadDevices(kSmall);
@@ -65,7 +67,8 @@ void ReportAllScaling(benchmark::State &state, uint32_t kSmall) {
     auto sampleAt = [&](uint32_t devices) {
         if (loaded != devices)
             loadDevices(loaded = devices);
-        return reportAll(*expert.get(), devices, 1, complete);
+        const uint32_t repeats = kLarge / devices;
+        return reportAll(*expert.get(), devices, repeats, complete) / repeats;
     };
     for (auto _ : state) {
         const SideBySide measured =

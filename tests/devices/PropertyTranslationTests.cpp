@@ -293,9 +293,11 @@ TEST_F(PropertyTranslationTest, NamesOfNoListedDeviceWriteNothing) {
 TEST_F(PropertyTranslationTest, NamesFindTheirDeviceHoweverLongAndWhateverTheirUnits) {
     FakeDeviceNode node({{{1, fourCC(" pci")}}, {{0, 0x1A2B}}, {}, {}});
     const std::u16string longName = std::u16string(40, u' ') + u"1a2b";
-    for (const char16_t *name : {u"1a2b", u"0X1A2B", u" 00001a2b", longName.c_str(), u"1a2bé", u"1a2b一"}) {
+    const char16_t *names[] = {u"1a2b", u"0X1A2B", u" 00001a2b", longName.c_str(), u"1a2b\u00E9", u"1a2b\u4E00"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const char16_t *name = names[i];
         const RecordedTags tags = translate(node, name);
-        ASSERT_EQ(tags.count(kTagItemName), 1u) << "the device is found by " << narrow(name);
+        ASSERT_EQ(tags.count(kTagItemName), 1u) << "the device is found by name " << i;
         EXPECT_EQ(tags.at(kTagItemName), RecordedValue(std::u16string(name)));
     }
 }

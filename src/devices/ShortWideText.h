@@ -31,6 +31,7 @@ public:
     const WCHAR *c_str() const { return onHeap_ ? heap_.c_str() : inline_; }
 
 private:
+    bool copiedShortText(const char *text, bool asciiOnly);
     void copyUnits(const char *text, size_t n);
     void convert(const char *first, const char *last);
 

@@ -1,0 +1,32 @@
+// The history's answers for people (aligned tables) and spreadsheets (CSV). Every text came from
+// a station: on a terminal its control characters are shown escaped and it is cut to a bound; in
+// CSV a field that a spreadsheet would run as a formula is kept a text.
+#pragma once
+
+#include "lab/record/HistoryQuery.h"
+
+#include <ostream>
+
+namespace kxsys::lab::record {
+
+inline constexpr size_t kLongestShownText = 120;
+
+// Control characters (C0, DEL, C1) as \xNN, invalid UTF-8 as U+FFFD, at most kLongestShownText
+// characters (then "…").
+std::string terminalText(const std::string &text);
+// csvField's quoting, and a leading = + - @ (a formula to a spreadsheet) behind a '.
+std::string csvText(const std::string &text);
+
+// "2026-12-22T19:04:46Z", "2026-12-22T10:00:00Z..2026-12-22T11:00:00Z" for a window, "present".
+std::string timeText(const std::optional<TimeKnown> &time);
+
+void printDeviceHistory(std::ostream &out, const DeviceHistory &history);
+void printStationAt(std::ostream &out, const StationAt &answer);
+void printEvents(std::ostream &out, const std::vector<HistoryEvent> &events);
+void printIntervals(std::ostream &out, const std::vector<IntervalRow> &intervals);
+
+void printIntervalsCsv(std::ostream &out, const std::vector<IntervalRow> &intervals);
+void printStationAtCsv(std::ostream &out, const StationAt &answer);
+void printEventsCsv(std::ostream &out, const std::vector<HistoryEvent> &events);
+
+} // namespace kxsys::lab::record

@@ -122,8 +122,10 @@ void Recorder::enqueue(RecordedChange change, const LabModel *lab) {
 bool Recorder::flush(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
     flushNow_ = true;
+    const uint64_t cycle = cycles_ + 1; // a whole turn of the thread from now: its commit and pruning
     wake_.notify_all();
-    return committed_.wait_for(lock, timeout, [this] { return incoming_.empty() && inFlight_ == 0; });
+    return committed_.wait_for(lock, timeout,
+                               [this, cycle] { return cycles_ > cycle && incoming_.empty() && inFlight_ == 0; });
 }
 
 void Recorder::away(const std::string &reason) {
@@ -230,6 +232,7 @@ void Recorder::run() noexcept {
             inFlight_ = dropPending_ ? 0 : pending_.size();
             if (pending_.empty())
                 oldestPending_.reset();
+            ++cycles_;
         }
         committed_.notify_all();
         if (stopping) {

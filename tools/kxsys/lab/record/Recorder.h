@@ -77,6 +77,7 @@ private:
     bool dropPending_ = false;               // past the bound: a whole replaces what is pending
     std::optional<int64_t> oldestPending_;   // when the oldest change not yet written was seen
     bool stop_ = false;
+    uint64_t cycles_ = 0; // turns of the recorder's thread, for flush
 
     // recorder thread only
     std::unique_ptr<HistoryStore> store_;

@@ -52,10 +52,15 @@ PostgresConnection::PostgresConnection(const std::string &uri, const std::string
     const char *keys[] = {"dbname", password.empty() ? nullptr : "password", nullptr};
     const char *values[] = {uri.c_str(), password.empty() ? nullptr : password.c_str(), nullptr};
     connection_ = PQconnectdbParams(keys, values, 1);
-    if (connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK)
-        fail("cannot connect");
-    PQsetNoticeProcessor(connection_, [](void *, const char *) {}, nullptr);
-    script("SET client_min_messages = warning");
+    try {
+        if (connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK)
+            fail("cannot connect");
+        PQsetNoticeProcessor(connection_, [](void *, const char *) {}, nullptr);
+        script("SET client_min_messages = warning");
+    } catch (...) {
+        PQfinish(connection_); // a failed connection is an allocation too
+        throw;
+    }
 }
 
 PostgresConnection::~PostgresConnection() { PQfinish(connection_); }

@@ -21,8 +21,12 @@ SqliteConnection::SqliteConnection(const std::string &path, StoreMode mode) : pa
         throw StoreRefused(path + ": no such history file");
     const int flags = mode == StoreMode::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int code = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (code != SQLITE_OK)
-        fail(code, "cannot open");
+    if (code != SQLITE_OK) {
+        const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+        sqlite3_close_v2(db_); // a failed open holds its handle all the same
+        db_ = nullptr;
+        throw StoreAway(path + ": cannot open: " + reason);
+    }
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_extended_result_codes(db_, 0);
 }

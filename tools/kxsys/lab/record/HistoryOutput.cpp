@@ -33,7 +33,7 @@ using IntervalCells = std::array<std::string, 8>;
 
 IntervalCells intervalCells(const IntervalRow &interval) {
     return {terminalText(interval.station), terminalText(interval.item),        timeText(interval.from),
-            knownOf(interval.from),         timeText(interval.to),              knownOf(interval.to),
+            knownOf(interval.from),         timeText(interval.to),              interval.to ? knownOf(interval.to) : std::string(),
             terminalText(interval.detail.product), terminalText(interval.detail.location)};
 }
 

@@ -241,7 +241,10 @@ void Recorder::run() noexcept {
                      " changes are not recorded (the next recorder records them as a window)");
             return;
         }
-        nextCommit = std::chrono::steady_clock::now() + (written ? options_.commitInterval : backOff_);
+        // A steady beat: the next commit an interval after this one began, not after it ended,
+        // so that a change waits at most one interval and one commit.
+        const auto now = std::chrono::steady_clock::now();
+        nextCommit = written ? std::max(nextCommit + options_.commitInterval, now) : now + backOff_;
     }
 }
 

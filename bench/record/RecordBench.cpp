@@ -162,7 +162,7 @@ public:
     virtual void exec(const char *sql) = 0;
     virtual void detail(int64_t key, const DeviceDetail &d) = 0;
     virtual int64_t open(const RecordedChange &c, int64_t key, int64_t from) = 0;
-    virtual void close(int64_t id, int64_t to) = 0;
+    virtual void close(const RecordedChange &c, int64_t id, int64_t to) = 0;
     virtual void alive(int64_t time) = 0;
 };
 
@@ -206,7 +206,7 @@ public:
         sqlite3_reset(open_);
         return id;
     }
-    void close(int64_t id, int64_t to) override {
+    void close(const RecordedChange &, int64_t id, int64_t to) override {
         sqlite3_bind_int64(close_, 1, to);
         sqlite3_bind_int64(close_, 2, id);
         step(close_);
@@ -226,42 +226,78 @@ private:
     sqlite3_stmt *detail_ = nullptr, *open_ = nullptr, *close_ = nullptr, *alive_ = nullptr;
 };
 
+// On a server the least work sends a transaction's statements without a round trip each (the
+// pipeline), so an open interval is closed by its key, not by an id read back.
+const char kFloorOpenByKey[] = "INSERT INTO presence (root, station, item, serial, detail, from_time, from_known) VALUES ('zuvornsys', $1, $2, $3, $4, $5, 'told')";
+const char kFloorCloseByKey[] = "UPDATE presence SET to_time = $1, to_known = 'told' WHERE station = $2 AND item = $3 AND root = 'zuvornsys' AND to_time IS NULL";
+
 class PostgresFloor final : public FloorWriter {
 public:
     explicit PostgresFloor(const std::string &uri) : db_(PQconnectdb(uri.c_str())) {
-        for (auto [name, sql] : {std::pair{"d", kFloorDetail}, {"o", kFloorOpen}, {"c", kFloorClose}, {"a", kFloorAlive}})
+        for (auto [name, sql] : {std::pair{"d", kFloorDetail}, {"o", kFloorOpenByKey}, {"c", kFloorCloseByKey}, {"a", kFloorAlive}})
             PQclear(PQprepare(db_, name, sql, 0, nullptr));
     }
     ~PostgresFloor() override { PQfinish(db_); }
-    void exec(const char *sql) override { PQclear(PQexec(db_, sql)); }
+    void exec(const char *sql) override {
+        if (std::strcmp(sql, "COMMIT") == 0 && sent_ > 0) {
+            PQpipelineSync(db_);
+            for (;;) {
+                PGresult *r = PQgetResult(db_);
+                if (r != nullptr && PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                    PQclear(r);
+                    break;
+                }
+                PQclear(r);
+            }
+            PQexitPipelineMode(db_);
+            sent_ = 0;
+        }
+        PQclear(PQexec(db_, sql));
+        if (std::strcmp(sql, "BEGIN") == 0)
+            PQenterPipelineMode(db_);
+    }
     void detail(int64_t key, const DeviceDetail &d) override {
         const std::string k = std::to_string(key);
         const char *values[] = {k.c_str(), d.bus.c_str(), d.vendor.c_str(), d.product.c_str(), d.serial.c_str(),
                                 d.location.c_str(), d.vendorId.c_str(), d.vendorName.c_str(), d.productId.c_str(),
                                 d.productName.c_str(), d.properties.c_str()};
-        PQclear(PQexecPrepared(db_, "d", 11, values, nullptr, nullptr, 0));
+        send("d", 11, values);
     }
     int64_t open(const RecordedChange &c, int64_t key, int64_t from) override {
         const std::string k = std::to_string(key), f = std::to_string(from);
         const char *values[] = {c.station.c_str(), c.item.c_str(), c.device.line[4].c_str(), k.c_str(), f.c_str()};
-        PGresult *result = PQexecPrepared(db_, "o", 5, values, nullptr, nullptr, 0);
-        const int64_t id = std::strtoll(PQgetvalue(result, 0, 0), nullptr, 10);
-        PQclear(result);
-        return id;
+        send("o", 5, values);
+        return 0;
     }
-    void close(int64_t id, int64_t to) override {
-        const std::string i = std::to_string(id), t = std::to_string(to);
-        const char *values[] = {t.c_str(), i.c_str()};
-        PQclear(PQexecPrepared(db_, "c", 2, values, nullptr, nullptr, 0));
+    void close(const RecordedChange &c, int64_t, int64_t to) override {
+        const std::string t = std::to_string(to);
+        const char *values[] = {t.c_str(), c.station.c_str(), c.item.c_str()};
+        send("c", 3, values);
     }
     void alive(int64_t time) override {
         const std::string t = std::to_string(time);
         const char *values[] = {t.c_str()};
-        PQclear(PQexecPrepared(db_, "a", 1, values, nullptr, nullptr, 0));
+        send("a", 1, values);
     }
 
 private:
+    // As the subject, the answers are read every 256 statements, so that no buffer fills up.
+    void send(const char *name, int count, const char *const *values) {
+        PQsendQueryPrepared(db_, name, count, values, nullptr, nullptr, 0);
+        if (++sent_ % 256 == 0) {
+            PQpipelineSync(db_);
+            for (;;) {
+                PGresult *r = PQgetResult(db_);
+                if (r != nullptr && PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                    PQclear(r);
+                    break;
+                }
+                PQclear(r);
+            }
+        }
+    }
     PGconn *db_;
+    size_t sent_ = 0;
 };
 
 double floorStep(const std::string &db, const std::vector<RecordedChange> &changes) {
@@ -281,7 +317,7 @@ double floorStep(const std::string &db, const std::vector<RecordedChange> &chang
             const std::string key = c.station + '/' + c.item;
             auto found = open.find(key);
             if (found != open.end()) {
-                floor->close(found->second, time);
+                floor->close(c, found->second, time);
                 open.erase(found);
             }
             if (c.kind == RecordedChange::Kind::Arrival) {

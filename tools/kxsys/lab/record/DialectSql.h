@@ -24,8 +24,8 @@ struct DialectSql {
     const char *insertDetail;   // (key, bus, vendor, product, serial, location, vendor_id, vendor_name,
                                 //  product_id, product_name, properties) -> key when inserted
     const char *readDetail;     // (key) -> bus, ..., properties
-    const char *openInterval;   // (root, station, item, serial, detail, from_time, from_known, from_after) -> id
-    const char *closeInterval;  // (id, to_time, to_known, to_after)
+    const char *openInterval;   // (root, station, item, serial, detail, from_time, from_known, from_after)
+    const char *closeInterval;  // (root, station, item, to_time, to_known, to_after): the open one
     const char *addState;       // (root, station, state, at_time, known, after)
     const char *pruneIntervals; // (before, limit) -> id
     const char *pruneStates;    // (before, limit) -> id

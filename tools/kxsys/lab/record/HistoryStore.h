@@ -51,13 +51,16 @@ public:
     virtual std::optional<int64_t> recorderAlive(const std::string &root) = 0;
     virtual void markRecorderAlive(const std::string &root, int64_t time) = 0;
 
-    // Inserts the detail under its digest unless a row holds it; answers false when the digest's
-    // row holds another detail (the caller then tries the next key).
-    virtual bool putDetail(int64_t key, const DeviceDetail &detail) = 0;
+    // Inserts the detail under its digest unless a row holds it; answers its key. A digest that
+    // turns out to be another detail's (a collision, astronomically rare) makes commit() throw
+    // StoreAway; from then on that digest is written under the next free key.
+    virtual int64_t putDetail(int64_t digest, const DeviceDetail &detail) = 0;
     // Opens an interval or, when its (root, station, item, start) is already there (a replay),
-    // opens that one again; answers its id.
-    virtual int64_t openInterval(const IntervalRow &interval, int64_t detailKey) = 0;
-    virtual void closeInterval(int64_t id, const TimeKnown &end) = 0;
+    // opens that one again.
+    virtual void openInterval(const IntervalRow &interval, int64_t detailKey) = 0;
+    // Closes the open interval of the item on the station, if there is one.
+    virtual void closeInterval(const std::string &root, const std::string &station, const std::string &item,
+                               const TimeKnown &end) = 0;
     // Inserts unless the same (root, station, time, state) is there.
     virtual void addStationState(const StationStateRow &state) = 0;
 

@@ -35,7 +35,7 @@ DeviceDetail detailOf(const LabDevice &device) {
 
 HistoryWriter::HistoryWriter(HistoryStore &store, std::string root) : store_(store), root_(std::move(root)) {
     for (const IntervalRow &interval : store_.openIntervals(root_))
-        open_[{interval.station, interval.item}] = {interval.id, interval.detail.digest(), interval.from.time};
+        open_[{interval.station, interval.item}] = {interval.detail.digest(), interval.from.time};
     for (const StationStateRow &state : store_.lastStationStates(root_))
         states_[state.station] = state.state;
     lastRecorded_ = store_.recorderAlive(root_);
@@ -46,10 +46,7 @@ int64_t HistoryWriter::detailKey(const DeviceDetail &detail) {
     auto found = details_.find(digest);
     if (found != details_.end())
         return found->second;
-    int64_t key = digest;
-    // Another detail under the digest (a collision, astronomically rare): the next free key.
-    while (!store_.putDetail(key, detail))
-        key = (key + 1) & 0x7FFFFFFFFFFFFFFFll;
+    const int64_t key = store_.putDetail(digest, detail);
     if (details_.size() >= kRememberedDetails)
         details_.clear();
     details_.emplace(digest, key);
@@ -80,8 +77,8 @@ void HistoryWriter::arrive(const std::string &station, const LabDevice &device, 
     interval.item = device.item;
     interval.detail = detail;
     interval.from = from;
-    const int64_t id = store_.openInterval(interval, key);
-    open_[where] = {id, key, from.time};
+    store_.openInterval(interval, key);
+    open_[where] = {key, from.time};
 }
 
 void HistoryWriter::remove(const Key &key, const TimeKnown &end) {
@@ -91,7 +88,7 @@ void HistoryWriter::remove(const Key &key, const TimeKnown &end) {
     TimeKnown at = end;
     if (at.time < found->second.from)
         at = {found->second.from, at.known, at.after}; // a clock that went back: never before the arrival
-    store_.closeInterval(found->second.id, at);
+    store_.closeInterval(root_, key.first, key.second, at);
     open_.erase(found);
 }
 

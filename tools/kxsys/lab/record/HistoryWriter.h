@@ -26,7 +26,6 @@ public:
 
 private:
     struct Open {
-        int64_t id;
         int64_t detailKey;
         int64_t from;
     };
@@ -44,7 +43,7 @@ private:
     std::map<std::string, StationStateValue> states_;
     std::optional<int64_t> lastRecorded_; // the previous recorder's last commit, until the first whole
     std::optional<int64_t> gapStart_;     // the broker connection was lost then, until the next whole
-    std::unordered_map<int64_t, int64_t> details_; // digest -> key, written or checked in this run
+    std::unordered_map<int64_t, int64_t> details_; // digest -> key, written in this run
 };
 
 DeviceDetail detailOf(const LabDevice &device);

@@ -45,6 +45,39 @@ int64_t lockKey(const std::string &root) {
     return static_cast<int64_t>(hash);
 }
 
+// Texts of the parameters, and pointers to them (null for NULL), as libpq takes them.
+struct ParameterTexts {
+    explicit ParameterTexts(const std::vector<SqlValue> &parameters) : texts(parameters.size()), values(parameters.size()) {
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            if (const int64_t *n = std::get_if<int64_t>(&parameters[i]))
+                texts[i] = std::to_string(*n);
+            else if (const std::string *s = std::get_if<std::string>(&parameters[i]))
+                texts[i] = *s;
+            else
+                continue;
+            values[i] = texts[i].c_str();
+        }
+    }
+    std::vector<std::string> texts;
+    std::vector<const char *> values;
+};
+
+std::vector<SqlRow> rowsOf(const PGresult *result) {
+    std::vector<SqlRow> rows(static_cast<size_t>(PQntuples(result)));
+    const int columns = PQnfields(result);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        rows[r].resize(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            if (!PQgetisnull(result, static_cast<int>(r), c))
+                rows[r][static_cast<size_t>(c)].emplace(PQgetvalue(result, static_cast<int>(r), c),
+                                                        static_cast<size_t>(PQgetlength(result, static_cast<int>(r), c)));
+    }
+    return rows;
+}
+
+// Statements in the pipeline before its answers are read: bounds what waits in the buffers.
+constexpr size_t kLongestPipeline = 256;
+
 } // namespace
 
 PostgresConnection::PostgresConnection(const std::string &uri, const std::string &passwordFile) : name_(uri) {
@@ -63,51 +96,102 @@ PostgresConnection::PostgresConnection(const std::string &uri, const std::string
     }
 }
 
-PostgresConnection::~PostgresConnection() { PQfinish(connection_); }
+PostgresConnection::~PostgresConnection() {
+    // A pipeline left unread (an exception on the way) goes with the connection.
+    PQfinish(connection_);
+}
 
 void PostgresConnection::fail(const std::string &what) {
     throw StoreAway(name_ + ": " + what + ": " +
                     oneLine(connection_ != nullptr ? PQerrorMessage(connection_) : "out of memory"));
 }
 
-std::vector<SqlRow> PostgresConnection::run(const char *sql, const std::vector<SqlValue> &parameters) {
+const std::string &PostgresConnection::preparedName(const char *sql) {
     auto found = prepared_.find(sql);
-    if (found == prepared_.end()) {
-        const std::string name = "kx" + std::to_string(prepared_.size());
-        Result prepared(PQprepare(connection_, name.c_str(), sql, 0, nullptr));
-        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-            fail("cannot prepare");
-        found = prepared_.emplace(sql, name).first;
-    }
-    std::vector<std::string> texts(parameters.size());
-    std::vector<const char *> values(parameters.size(), nullptr);
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        if (const int64_t *n = std::get_if<int64_t>(&parameters[i]))
-            texts[i] = std::to_string(*n);
-        else if (const std::string *s = std::get_if<std::string>(&parameters[i]))
-            texts[i] = *s;
-        else
-            continue;
-        values[i] = texts[i].c_str();
-    }
-    Result result(PQexecPrepared(connection_, found->second.c_str(), static_cast<int>(values.size()), values.data(),
+    if (found != prepared_.end())
+        return found->second;
+    const std::string name = "kx" + std::to_string(prepared_.size());
+    Result prepared(PQprepare(connection_, name.c_str(), sql, 0, nullptr));
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+        fail("cannot prepare");
+    return prepared_.emplace(sql, name).first->second;
+}
+
+std::vector<SqlRow> PostgresConnection::run(const char *sql, const std::vector<SqlValue> &parameters) {
+    flushSent();
+    const std::string &name = preparedName(sql);
+    const ParameterTexts texts(parameters);
+    Result result(PQexecPrepared(connection_, name.c_str(), static_cast<int>(texts.values.size()), texts.values.data(),
                                  nullptr, nullptr, 0));
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         fail("cannot run a statement");
-    std::vector<SqlRow> rows(static_cast<size_t>(PQntuples(result.get())));
-    const int columns = PQnfields(result.get());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        rows[r].resize(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c)
-            if (!PQgetisnull(result.get(), static_cast<int>(r), c))
-                rows[r][static_cast<size_t>(c)].emplace(PQgetvalue(result.get(), static_cast<int>(r), c),
-                                                        static_cast<size_t>(PQgetlength(result.get(), static_cast<int>(r), c)));
+    return rowsOf(result.get());
+}
+
+void PostgresConnection::send(const char *sql, const std::vector<SqlValue> &parameters,
+                              std::function<void(std::vector<SqlRow> &&)> done) {
+    if (prepared_.find(sql) == prepared_.end()) {
+        flushSent(); // preparing is a round trip of its own, outside the pipeline
+        preparedName(sql);
     }
-    return rows;
+    if (!inPipeline_) {
+        if (PQenterPipelineMode(connection_) != 1)
+            fail("cannot pipeline");
+        inPipeline_ = true;
+    }
+    const ParameterTexts texts(parameters);
+    if (PQsendQueryPrepared(connection_, prepared_[sql].c_str(), static_cast<int>(texts.values.size()),
+                            texts.values.data(), nullptr, nullptr, 0) != 1) {
+        flushSent();
+        fail("cannot send a statement");
+    }
+    sent_.push_back(std::move(done));
+    if (sent_.size() >= kLongestPipeline)
+        flushSent();
+}
+
+void PostgresConnection::flushSent() {
+    if (!inPipeline_)
+        return;
+    std::string failure;
+    if (PQpipelineSync(connection_) != 1)
+        failure = "cannot end the pipeline";
+    // Every statement's results, each followed by a null; then the sync point.
+    while (failure.empty() && !sent_.empty()) {
+        Result result(PQgetResult(connection_));
+        if (!result) {
+            failure = "the server did not answer";
+            break;
+        }
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            failure = status == PGRES_PIPELINE_ABORTED ? "a statement before failed" : PQresultErrorMessage(result.get());
+            break;
+        }
+        std::function<void(std::vector<SqlRow> &&)> done = std::move(sent_.front());
+        sent_.pop_front();
+        if (done)
+            done(rowsOf(result.get()));
+        Result end(PQgetResult(connection_)); // the null after a statement's results
+    }
+    // Drain to the sync point (after a failure the rest answer "aborted").
+    for (int guard = 0; guard < 100000; ++guard) {
+        Result result(PQgetResult(connection_));
+        if (result && PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC)
+            break;
+        if (!result && PQstatus(connection_) == CONNECTION_BAD)
+            break;
+    }
+    sent_.clear();
+    PQexitPipelineMode(connection_);
+    inPipeline_ = false;
+    if (!failure.empty())
+        throw StoreAway(name_ + ": " + oneLine(failure + " " + PQerrorMessage(connection_)));
 }
 
 void PostgresConnection::script(const char *sql) {
+    flushSent();
     Result result(PQexec(connection_, sql));
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)

@@ -4,6 +4,7 @@
 
 #include "lab/record/SqlConnection.h"
 
+#include <deque>
 #include <map>
 #include <string>
 
@@ -21,15 +22,22 @@ public:
     PostgresConnection &operator=(const PostgresConnection &) = delete;
 
     std::vector<SqlRow> run(const char *sql, const std::vector<SqlValue> &parameters) override;
+    // In the pipeline: a transaction's writes go out without a round trip each.
+    void send(const char *sql, const std::vector<SqlValue> &parameters,
+              std::function<void(std::vector<SqlRow> &&)> done) override;
+    void flushSent() override;
     void script(const char *sql) override;
     void lockRecorder(const std::string &root) override;
 
 private:
     [[noreturn]] void fail(const std::string &what);
+    const std::string &preparedName(const char *sql);
 
     pg_conn *connection_ = nullptr;
     std::string name_; // the URI, for messages
     std::map<const char *, std::string> prepared_;
+    std::deque<std::function<void(std::vector<SqlRow> &&)>> sent_; // one per statement in the pipeline
+    bool inPipeline_ = false;
 };
 
 } // namespace kxsys::lab::record

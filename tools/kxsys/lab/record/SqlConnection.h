@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,6 +22,16 @@ public:
     // `sql` is one of the dialect's statements, a string that lives as long as the program: the
     // connection may keep it prepared under its address. Throws StoreAway.
     virtual std::vector<SqlRow> run(const char *sql, const std::vector<SqlValue> &parameters) = 0;
+    // A statement whose rows only `done` wants, later: the connection may send it on without
+    // waiting for its answer (PostgreSQL's pipeline). flushSent() waits for every answer, calls
+    // the `done`s in order and throws StoreAway when one failed; run() and script() flush first.
+    virtual void send(const char *sql, const std::vector<SqlValue> &parameters,
+                      std::function<void(std::vector<SqlRow> &&)> done = {}) {
+        std::vector<SqlRow> rows = run(sql, parameters);
+        if (done)
+            done(std::move(rows));
+    }
+    virtual void flushSent() {}
     // Statements without parameters or rows, run one after the other.
     virtual void script(const char *sql) = 0;
     // Throws StoreRefused when another recorder holds the lock.

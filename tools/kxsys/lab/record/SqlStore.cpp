@@ -2,9 +2,20 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace kxsys::lab::record {
 namespace {
+
+// Digests found to be two details' (for the process's life): written under the next free key.
+std::mutex collidedMutex;
+std::set<int64_t> collidedDigests;
+
+bool hasCollided(int64_t digest) {
+    std::lock_guard<std::mutex> lock(collidedMutex);
+    return collidedDigests.count(digest) != 0;
+}
 
 const char *const kHistoryTables[] = {"kxsys_history", "device_detail", "presence", "station_state", "recorder"};
 
@@ -125,10 +136,27 @@ void SqlStore::checkSchema(StoreMode mode, const std::string &name) {
 }
 
 void SqlStore::lockRecorder(const std::string &root) { connection_->lockRecorder(root); }
-void SqlStore::begin() { connection_->script("BEGIN"); }
-void SqlStore::commit() { connection_->script("COMMIT"); }
+void SqlStore::begin() {
+    toCheck_.clear();
+    connection_->script("BEGIN");
+}
+
+void SqlStore::commit() {
+    connection_->flushSent();
+    for (const auto &[digest, detail] : toCheck_)
+        if (!storedDetailIs(digest, detail)) {
+            {
+                std::lock_guard<std::mutex> lock(collidedMutex);
+                collidedDigests.insert(digest);
+            }
+            throw StoreAway("two device details share the digest " + std::to_string(digest) + ": writing again");
+        }
+    toCheck_.clear();
+    connection_->script("COMMIT");
+}
 
 void SqlStore::rollback() noexcept {
+    toCheck_.clear();
     try {
         connection_->script("ROLLBACK");
     } catch (...) {
@@ -161,11 +189,9 @@ std::optional<int64_t> SqlStore::recorderAlive(const std::string &root) {
     return rows.empty() ? std::nullopt : optionalNumber(rows[0][0]);
 }
 
-void SqlStore::markRecorderAlive(const std::string &root, int64_t time) { connection_->run(sql_.markAlive, {root, time}); }
+void SqlStore::markRecorderAlive(const std::string &root, int64_t time) { connection_->send(sql_.markAlive, {root, time}); }
 
-bool SqlStore::putDetail(int64_t key, const DeviceDetail &detail) {
-    if (!connection_->run(sql_.insertDetail, detailValues(key, detail)).empty())
-        return true;
+bool SqlStore::storedDetailIs(int64_t key, const DeviceDetail &detail) {
     const std::vector<SqlRow> rows = connection_->run(sql_.readDetail, {key});
     if (rows.empty())
         return false;
@@ -175,19 +201,34 @@ bool SqlStore::putDetail(int64_t key, const DeviceDetail &detail) {
     return stored == detail;
 }
 
-int64_t SqlStore::openInterval(const IntervalRow &interval, int64_t detailKey) {
-    const std::vector<SqlRow> rows = connection_->run(
-        sql_.openInterval, {interval.root, interval.station, interval.item, interval.detail.serial, detailKey,
-                            interval.from.time, std::string(knownText(interval.from.known)), nullable(interval.from.after)});
-    return rows.empty() ? 0 : number(rows[0][0]);
+int64_t SqlStore::putDetail(int64_t digest, const DeviceDetail &detail) {
+    if (hasCollided(digest)) {
+        // the slow way, one key after the other until one is free or holds this detail
+        for (int64_t key = digest;; key = (key + 1) & 0x7FFFFFFFFFFFFFFFll)
+            if (!connection_->run(sql_.insertDetail, detailValues(key, detail)).empty() || storedDetailIs(key, detail))
+                return key;
+    }
+    connection_->send(sql_.insertDetail, detailValues(digest, detail), [this, digest, detail](std::vector<SqlRow> &&rows) {
+        if (rows.empty())
+            toCheck_.emplace_back(digest, detail); // held already: the same detail, or a collision
+    });
+    return digest;
 }
 
-void SqlStore::closeInterval(int64_t id, const TimeKnown &end) {
-    connection_->run(sql_.closeInterval, {id, end.time, std::string(knownText(end.known)), nullable(end.after)});
+void SqlStore::openInterval(const IntervalRow &interval, int64_t detailKey) {
+    connection_->send(sql_.openInterval,
+                      {interval.root, interval.station, interval.item, interval.detail.serial, detailKey,
+                       interval.from.time, std::string(knownText(interval.from.known)), nullable(interval.from.after)});
+}
+
+void SqlStore::closeInterval(const std::string &root, const std::string &station, const std::string &item,
+                             const TimeKnown &end) {
+    connection_->send(sql_.closeInterval,
+                      {root, station, item, end.time, std::string(knownText(end.known)), nullable(end.after)});
 }
 
 void SqlStore::addStationState(const StationStateRow &state) {
-    connection_->run(sql_.addState, {state.root, state.station, std::string(stationStateText(state.state)), state.at.time,
+    connection_->send(sql_.addState, {state.root, state.station, std::string(stationStateText(state.state)), state.at.time,
                                      std::string(knownText(state.at.known)), nullable(state.at.after)});
 }
 

@@ -24,9 +24,10 @@ public:
     std::vector<StationStateRow> lastStationStates(const std::string &root) override;
     std::optional<int64_t> recorderAlive(const std::string &root) override;
     void markRecorderAlive(const std::string &root, int64_t time) override;
-    bool putDetail(int64_t key, const DeviceDetail &detail) override;
-    int64_t openInterval(const IntervalRow &interval, int64_t detailKey) override;
-    void closeInterval(int64_t id, const TimeKnown &end) override;
+    int64_t putDetail(int64_t digest, const DeviceDetail &detail) override;
+    void openInterval(const IntervalRow &interval, int64_t detailKey) override;
+    void closeInterval(const std::string &root, const std::string &station, const std::string &item,
+                       const TimeKnown &end) override;
     void addStationState(const StationStateRow &state) override;
     int64_t pruneBefore(int64_t before, int limit) override;
     int64_t pruneDetails(int64_t afterKey, int limit) override;
@@ -44,8 +45,12 @@ private:
     std::vector<IntervalRow> intervals(const char *sql, const std::vector<SqlValue> &parameters);
     std::vector<StationStateRow> states(const char *sql, const std::vector<SqlValue> &parameters);
 
+    bool storedDetailIs(int64_t key, const DeviceDetail &detail);
+
     std::unique_ptr<SqlConnection> connection_;
     const DialectSql &sql_;
+    // details whose digest held a row already: checked before the commit
+    std::vector<std::pair<int64_t, DeviceDetail>> toCheck_;
 };
 
 } // namespace kxsys::lab::record

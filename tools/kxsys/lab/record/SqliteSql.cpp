@@ -68,8 +68,9 @@ extern const DialectSql kSqliteSql{
     "FROM device_detail WHERE digest = $1",
     "INSERT INTO presence (root, station, item, serial, detail, from_time, from_known, from_after) "
     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (station, item, root, from_time) DO UPDATE SET "
-    "detail = excluded.detail, to_time = NULL, to_known = NULL, to_after = NULL RETURNING id",
-    "UPDATE presence SET to_time = $2, to_known = $3, to_after = $4 WHERE id = $1",
+    "detail = excluded.detail, to_time = NULL, to_known = NULL, to_after = NULL",
+    "UPDATE presence SET to_time = $4, to_known = $5, to_after = $6 WHERE station = $2 AND item = $3 AND root = $1 "
+    "AND to_time IS NULL",
     "INSERT INTO station_state (root, station, state, at_time, known, after) VALUES ($1, $2, $3, $4, $5, $6) "
     "ON CONFLICT DO NOTHING",
     "DELETE FROM presence WHERE id IN (SELECT id FROM presence WHERE to_time < $1 ORDER BY to_time LIMIT $2) "

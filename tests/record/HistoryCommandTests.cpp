@@ -97,6 +97,8 @@ TEST_P(HistoryCommandTest, TheOtherQueriesAndWhere) {
     const Ran where = kxsys({"history", "--db", db->spec(), "--where", "location=5/0/1", "--json"});
     ASSERT_EQ(where.status, 0) << where.err;
     EXPECT_EQ(Json::parse(where.out).size(), 1u);
+    EXPECT_EQ(kxsys({"history", "--db", db->spec(), "--where", "state=online"}).status, 0);
+    EXPECT_EQ(kxsys({"history", "--db", db->spec(), "--where", "state=offline"}).status, 1);
 }
 
 TEST_P(HistoryCommandTest, NothingMatchingIsExitOneAndAWrongLineIsTwo) {

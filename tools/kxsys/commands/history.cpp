@@ -6,6 +6,8 @@
 #include "filter/WhereOption.h"
 #include "lab/record/HistoryOutput.h"
 #include "lab/record/HistoryTime.h"
+
+#include <map>
 #endif
 
 namespace kxsys {
@@ -230,6 +232,17 @@ int runHistory(const HistoryRequest &request, CommandContext &context) {
         std::vector<IntervalRow> intervals =
             request.query == Query::Gone ? store->goneSince(request.since) : store->presentIntervals();
         keepOnly(intervals, [&](const IntervalRow &i) { return meetsFilter(filter, i); });
+        if (!filter.states.empty()) {
+            // state= on devices: their station's state now
+            std::map<std::pair<std::string, std::string>, StationStateValue> states;
+            for (const IntervalRow &interval : intervals)
+                if (states.count({interval.root, interval.station}) == 0) {
+                    states[{interval.root, interval.station}] = StationStateValue::Online;
+                    for (const StationStateRow &state : store->stationStateAt(interval.station, nowSeconds()))
+                        states[{state.root, state.station}] = state.state;
+                }
+            keepOnly(intervals, [&](const IntervalRow &i) { return stateMeets(filter, states[{i.root, i.station}]); });
+        }
         if (intervals.empty())
             return nothingMatches(context);
         if (json)

@@ -1,6 +1,6 @@
 // kxsys history: the lab's past as a recorder (kxsys lab --record) keeps it in its database.
 #include "KxsysError.h"
-#include "cli/Command.h"
+#include "commands/Command.h"
 
 #ifndef KXSYS_NO_RECORD
 #include "filter/WhereOption.h"
@@ -275,9 +275,9 @@ CommandRun prepare(const Invocation &invocation) {
 } // namespace
 
 // The command's declaration: its name, help page and options.
-extern const Command historyCommand{
-    "history", "", "", "the lab's past, as kxsys lab --record keeps it",
-    R"(Usage: kxsys history --db DB [QUERY] [--where NAME=VALUE]... [--json | --csv]
+extern const Command historyCommand = Command::named("history")
+    .withSummary("the lab's past, as kxsys lab --record keeps it")
+    .withPage(R"(Usage: kxsys history --db DB [QUERY] [--where NAME=VALUE]... [--json | --csv]
 
 Reads the history that 'kxsys lab --record DB' keeps (it may be writing it
 meanwhile; nothing is written). QUERY is one of:
@@ -294,9 +294,9 @@ recorder's clock), or a window A..B in which nobody recorded (a recorder
 down, a station offline, a database away). Exits with status 1, printing
 nothing on standard output, when nothing matches. Not in the 32-bit Windows
 build.
-)",
-    {&kDbOption, &kDbPasswordFileOption, &kSerialOption, &kItemOption, &kStationOption, &kAtOption, &kSinceOption,
-     &kUntilOption, &kGoneOption, &kHistoryWhereOption, &kHistoryCsvOption},
-    prepare};
+)")
+    .withOptions({&kDbOption, &kDbPasswordFileOption, &kSerialOption, &kItemOption, &kStationOption, &kAtOption,
+                  &kSinceOption, &kUntilOption, &kGoneOption, &kHistoryWhereOption, &kHistoryCsvOption})
+    .preparedBy(prepare);
 
 } // namespace kxsys

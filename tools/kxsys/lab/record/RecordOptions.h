@@ -2,7 +2,8 @@
 // --keep-days. The 32-bit Windows build has no record: there --record answers "not in this build".
 #pragma once
 
-#include "cli/Command.h"
+#include "options/Invocation.h"
+#include "options/OptionSpec.h"
 
 #include <chrono>
 #include <optional>

@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -164,12 +165,18 @@ public:
     virtual int64_t open(const RecordedChange &c, int64_t key, int64_t from) = 0;
     virtual void close(const RecordedChange &c, int64_t id, int64_t to) = 0;
     virtual void alive(int64_t time) = 0;
+    virtual void stationItem(const RecordedChange &c) = 0;
 };
 
 const char kFloorDetail[] = "INSERT INTO device_detail VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) ON CONFLICT (digest) DO NOTHING";
-const char kFloorOpen[] = "INSERT INTO presence (root, station, item, serial, detail, from_time, from_known) VALUES ('zuvornsys', $1, $2, $3, $4, $5, 'told') RETURNING id";
-const char kFloorClose[] = "UPDATE presence SET to_time = $1, to_known = 'told' WHERE id = $2";
 const char kFloorAlive[] = "INSERT INTO recorder (root, alive) VALUES ('zuvornsys', $1) ON CONFLICT (root) DO UPDATE SET alive = excluded.alive";
+
+// An open interval closed by its key, not by an id read back: on a server the least work then
+// sends a transaction's statements without a round trip each (the pipeline).
+const char kFloorOpenByKey[] = "INSERT INTO presence (root, station, item, serial, detail, from_time, from_known) VALUES ('zuvornsys', $1, $2, $3, $4, $5, 'told')";
+const char kFloorCloseByKey[] = "UPDATE presence SET to_time = $1, to_known = 'told' WHERE station = $2 AND item = $3 AND root = 'zuvornsys' AND to_time IS NULL";
+
+const char kFloorStationItem[] = "INSERT INTO station_item VALUES ($1, $2, 'zuvornsys') ON CONFLICT DO NOTHING";
 
 class SqliteFloor final : public FloorWriter {
 public:
@@ -177,12 +184,12 @@ public:
         sqlite3_open(path.c_str(), &db_);
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = NORMAL");
-        for (auto [statement, sql] : {std::pair{&detail_, kFloorDetail}, {&open_, kFloorOpen}, {&close_, kFloorClose},
-                                      {&alive_, kFloorAlive}})
+        for (auto [statement, sql] : {std::pair{&detail_, kFloorDetail}, {&open_, kFloorOpenByKey},
+                                      {&close_, kFloorCloseByKey}, {&alive_, kFloorAlive}, {&item_, kFloorStationItem}})
             sqlite3_prepare_v2(db_, sql, -1, statement, nullptr);
     }
     ~SqliteFloor() override {
-        for (sqlite3_stmt *s : {detail_, open_, close_, alive_})
+        for (sqlite3_stmt *s : {detail_, open_, close_, alive_, item_})
             sqlite3_finalize(s);
         sqlite3_close(db_);
     }
@@ -201,15 +208,19 @@ public:
         sqlite3_bind_text(open_, 3, c.device.line[4].data(), static_cast<int>(c.device.line[4].size()), SQLITE_STATIC);
         sqlite3_bind_int64(open_, 4, key);
         sqlite3_bind_int64(open_, 5, from);
-        sqlite3_step(open_);
-        const int64_t id = sqlite3_column_int64(open_, 0);
-        sqlite3_reset(open_);
-        return id;
+        step(open_);
+        return 0;
     }
-    void close(const RecordedChange &, int64_t id, int64_t to) override {
+    void close(const RecordedChange &c, int64_t, int64_t to) override {
         sqlite3_bind_int64(close_, 1, to);
-        sqlite3_bind_int64(close_, 2, id);
+        sqlite3_bind_text(close_, 2, c.station.data(), static_cast<int>(c.station.size()), SQLITE_STATIC);
+        sqlite3_bind_text(close_, 3, c.item.data(), static_cast<int>(c.item.size()), SQLITE_STATIC);
         step(close_);
+    }
+    void stationItem(const RecordedChange &c) override {
+        sqlite3_bind_text(item_, 1, c.station.data(), static_cast<int>(c.station.size()), SQLITE_STATIC);
+        sqlite3_bind_text(item_, 2, c.item.data(), static_cast<int>(c.item.size()), SQLITE_STATIC);
+        step(item_);
     }
     void alive(int64_t time) override {
         sqlite3_bind_int64(alive_, 1, time);
@@ -223,18 +234,14 @@ private:
         sqlite3_reset(s);
     }
     sqlite3 *db_ = nullptr;
-    sqlite3_stmt *detail_ = nullptr, *open_ = nullptr, *close_ = nullptr, *alive_ = nullptr;
+    sqlite3_stmt *detail_ = nullptr, *open_ = nullptr, *close_ = nullptr, *alive_ = nullptr, *item_ = nullptr;
 };
-
-// On a server the least work sends a transaction's statements without a round trip each (the
-// pipeline), so an open interval is closed by its key, not by an id read back.
-const char kFloorOpenByKey[] = "INSERT INTO presence (root, station, item, serial, detail, from_time, from_known) VALUES ('zuvornsys', $1, $2, $3, $4, $5, 'told')";
-const char kFloorCloseByKey[] = "UPDATE presence SET to_time = $1, to_known = 'told' WHERE station = $2 AND item = $3 AND root = 'zuvornsys' AND to_time IS NULL";
 
 class PostgresFloor final : public FloorWriter {
 public:
     explicit PostgresFloor(const std::string &uri) : db_(PQconnectdb(uri.c_str())) {
-        for (auto [name, sql] : {std::pair{"d", kFloorDetail}, {"o", kFloorOpenByKey}, {"c", kFloorCloseByKey}, {"a", kFloorAlive}})
+        for (auto [name, sql] : {std::pair{"d", kFloorDetail}, {"o", kFloorOpenByKey}, {"c", kFloorCloseByKey},
+                                 {"a", kFloorAlive}, {"i", kFloorStationItem}})
             PQclear(PQprepare(db_, name, sql, 0, nullptr));
     }
     ~PostgresFloor() override { PQfinish(db_); }
@@ -279,6 +286,10 @@ public:
         const char *values[] = {t.c_str()};
         send("a", 1, values);
     }
+    void stationItem(const RecordedChange &c) override {
+        const char *values[] = {c.station.c_str(), c.item.c_str()};
+        send("i", 2, values);
+    }
 
 private:
     // As the subject, the answers are read every 256 statements, so that no buffer fills up.
@@ -308,6 +319,7 @@ double floorStep(const std::string &db, const std::vector<RecordedChange> &chang
     else
         floor = std::make_unique<SqliteFloor>(db);
     std::unordered_map<std::string, int64_t> open;
+    std::unordered_set<std::string> items;
     const auto begun = Clock::now();
     for (size_t at = 0; at < changes.size(); at += kTransaction) {
         floor->exec("BEGIN");
@@ -324,6 +336,8 @@ double floorStep(const std::string &db, const std::vector<RecordedChange> &chang
                 const DeviceDetail d = detailOf(c.device);
                 const int64_t digest = d.digest();
                 floor->detail(digest, d);
+                if (items.insert(key).second)
+                    floor->stationItem(c);
                 open[key] = floor->open(c, digest, time);
             }
         }
@@ -381,7 +395,8 @@ std::string populateSql(bool postgres, int64_t intervals, int64_t serials) {
                "SELECT 'zuvornsys', 'bench-' || lpad(((i % " + slots + ") / 50)::text, 3, '0'), "
                "lpad(to_hex(((i % " + slots + ") / 50) * 256 + (i % 50)), 8, '0'), "
                "'S' || lpad(((i * 7919) % " + s + ")::text, 8, '0'), (i * 7919) % " + s + " + 1, " + ends +
-               " FROM generate_series(0::bigint, " + n + " - 1) i; ANALYZE;";
+               " FROM generate_series(0::bigint, " + n + " - 1) i; "
+               "INSERT INTO station_item SELECT DISTINCT station, item, root FROM presence; ANALYZE;";
     return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + s + " - 1) "
            "INSERT INTO device_detail SELECT i + 1, 'pci', 'Varnholt (0x1D7A)', 'PCI-7155 Multifunction I/O (0x7155)', "
            "printf('S%08d', i), (i % 16) || '/0/0', '0x1D7A', 'Varnholt', '0x7155', 'PCI-7155 Multifunction I/O', "
@@ -391,7 +406,8 @@ std::string populateSql(bool postgres, int64_t intervals, int64_t serials) {
            "INSERT INTO presence (root, station, item, serial, detail, from_time, from_known, to_time, to_known) "
            "SELECT 'zuvornsys', printf('bench-%03d', (i % " + slots + ") / 50), "
            "printf('%08x', ((i % " + slots + ") / 50) * 256 + (i % 50)), "
-           "printf('S%08d', (i * 7919) % " + s + "), (i * 7919) % " + s + " + 1, " + ends + " FROM n; ANALYZE;";
+           "printf('S%08d', (i * 7919) % " + s + "), (i * 7919) % " + s + " + 1, " + ends + " FROM n; "
+           "INSERT INTO station_item SELECT DISTINCT station, item, root FROM presence; ANALYZE;";
 }
 
 void queries(const std::string &db, int64_t intervals) {

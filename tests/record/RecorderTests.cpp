@@ -312,6 +312,8 @@ TEST_P(RecorderTest, AnOlderSchemaIsMigratedKeepingItsRows) {
     const std::vector<IntervalRow> old = intervalsOf("OLD-1");
     ASSERT_GE(old.size(), 1u);
     EXPECT_EQ(old.back().from.time, 1766390400);
+    // the migration knows the station's items: what was there then is found
+    EXPECT_EQ(stationAt(*reader(), "bench-07", 1766390400 + 60).devices.size(), 1u);
     EXPECT_EQ(db->sql("SELECT count(*) FROM history_station_changes"), "1\n");
 }
 

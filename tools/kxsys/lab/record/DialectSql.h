@@ -26,6 +26,7 @@ struct DialectSql {
     const char *readDetail;     // (key) -> bus, ..., properties
     const char *openInterval;   // (root, station, item, serial, detail, from_time, from_known, from_after)
     const char *closeInterval;  // (root, station, item, to_time, to_known, to_after): the open one
+    const char *addStationItem; // (station, item, root)
     const char *addState;       // (root, station, state, at_time, known, after)
     const char *pruneIntervals; // (before, limit) -> id
     const char *pruneStates;    // (before, limit) -> id

@@ -55,6 +55,8 @@ public:
     // turns out to be another detail's (a collision, astronomically rare) makes commit() throw
     // StoreAway; from then on that digest is written under the next free key.
     virtual int64_t putDetail(int64_t digest, const DeviceDetail &detail) = 0;
+    // Notes that the station had the item (once is enough; again is harmless).
+    virtual void addStationItem(const std::string &root, const std::string &station, const std::string &item) = 0;
     // Opens an interval or, when its (root, station, item, start) is already there (a replay),
     // opens that one again.
     virtual void openInterval(const IntervalRow &interval, int64_t detailKey) = 0;

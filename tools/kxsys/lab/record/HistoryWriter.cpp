@@ -77,6 +77,8 @@ void HistoryWriter::arrive(const std::string &station, const LabDevice &device, 
     interval.item = device.item;
     interval.detail = detail;
     interval.from = from;
+    if (stationItems_.insert(where).second)
+        store_.addStationItem(root_, station, device.item);
     store_.openInterval(interval, key);
     open_[where] = {key, from.time};
 }

@@ -8,6 +8,7 @@
 #include "lab/record/RecordedChange.h"
 
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -44,6 +45,7 @@ private:
     std::optional<int64_t> lastRecorded_; // the previous recorder's last commit, until the first whole
     std::optional<int64_t> gapStart_;     // the broker connection was lost then, until the next whole
     std::unordered_map<int64_t, int64_t> details_; // digest -> key, written in this run
+    std::set<Key> stationItems_;                   // noted in this run
 };
 
 DeviceDetail detailOf(const LabDevice &device);

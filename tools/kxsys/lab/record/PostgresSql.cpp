@@ -11,7 +11,12 @@ namespace {
 #define KX_STATE_SELECT "SELECT s.root, s.station, s.state, s.at_time, s.known, s.after FROM station_state s "
 #define KX_ISO(column) "to_char(to_timestamp(" column ") AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"
 
-// Schema 1 lacked the station states' window start and the views; the tables are otherwise alike.
+// Every item a station ever had, so that what was on a station at a time is one look-up per item.
+#define KX_STATION_ITEMS \
+    "CREATE TABLE station_item (station TEXT NOT NULL, item TEXT NOT NULL, root TEXT NOT NULL, " \
+    "PRIMARY KEY (station, item, root));\n"
+
+// Schema 1 lacked the station states' window start, the station items and the views.
 #define KX_VIEWS                                                                                              \
     "CREATE VIEW history_presence AS SELECT p.root, p.station, p.item, d.serial, d.bus, d.vendor, "           \
     "d.product, d.location, d.vendor_id, d.product_id, d.properties, " KX_ISO("p.from_time") " AS arrived, " \
@@ -43,10 +48,11 @@ const char kCreateSchema[] =
     "state TEXT NOT NULL, at_time BIGINT NOT NULL, known TEXT NOT NULL, after BIGINT, "
     "UNIQUE (station, root, at_time, state));\n"
     "CREATE INDEX station_state_at ON station_state (at_time);\n"
-    "CREATE TABLE recorder (root TEXT PRIMARY KEY, alive BIGINT NOT NULL);\n" KX_VIEWS
+    "CREATE TABLE recorder (root TEXT PRIMARY KEY, alive BIGINT NOT NULL);\n" KX_STATION_ITEMS KX_VIEWS
     "INSERT INTO kxsys_history VALUES ('format', 'kxsys history'), ('version', '2');\n";
 
-const char kMigrateFrom1[] = "ALTER TABLE station_state ADD COLUMN after BIGINT;\n" KX_VIEWS
+const char kMigrateFrom1[] = "ALTER TABLE station_state ADD COLUMN after BIGINT;\n" KX_STATION_ITEMS
+                             "INSERT INTO station_item SELECT DISTINCT station, item, root FROM presence;\n" KX_VIEWS
                              "UPDATE kxsys_history SET value = '2' WHERE name = 'version';\n";
 
 } // namespace
@@ -71,6 +77,7 @@ extern const DialectSql kPostgresSql{
     "detail = excluded.detail, to_time = NULL, to_known = NULL, to_after = NULL",
     "UPDATE presence SET to_time = $4, to_known = $5, to_after = $6 WHERE station = $2 AND item = $3 AND root = $1 "
     "AND to_time IS NULL",
+    "INSERT INTO station_item VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
     "INSERT INTO station_state (root, station, state, at_time, known, after) VALUES ($1, $2, $3, $4, $5, $6) "
     "ON CONFLICT DO NOTHING",
     "DELETE FROM presence WHERE id IN (SELECT id FROM presence WHERE to_time < $1 ORDER BY to_time LIMIT $2) "
@@ -83,9 +90,13 @@ extern const DialectSql kPostgresSql{
 
     KX_INTERVAL_SELECT "WHERE p.serial = $1 ORDER BY p.from_time DESC, p.id DESC",
     KX_INTERVAL_SELECT "WHERE p.station = $1 AND p.item = $2 ORDER BY p.from_time DESC, p.id DESC",
-    "SELECT * FROM (" KX_INTERVAL_SELECT "WHERE p.station = $1 AND p.to_time IS NULL AND p.from_time <= $2 "
-    "UNION ALL " KX_INTERVAL_SELECT "WHERE p.station = $1 AND p.to_time > $2 AND p.from_time <= $2) AS present "
-    "ORDER BY 2, 4",
+    // per item of the station: its last interval begun by then, if not ended by then
+    "SELECT p.id, p.root, p.station, p.item, d.bus, d.vendor, d.product, d.serial, d.location, d.vendor_id, "
+    "d.vendor_name, d.product_id, d.product_name, d.properties, p.from_time, p.from_known, p.from_after, "
+    "p.to_time, p.to_known, p.to_after FROM station_item s JOIN presence p ON p.id = (SELECT q.id FROM presence q "
+    "WHERE q.station = s.station AND q.item = s.item AND q.root = s.root AND q.from_time <= $2 "
+    "ORDER BY q.from_time DESC LIMIT 1) JOIN device_detail d ON d.digest = p.detail "
+    "WHERE s.station = $1 AND (p.to_time IS NULL OR p.to_time > $2) ORDER BY p.root, p.item",
     KX_INTERVAL_SELECT "WHERE p.to_time IS NULL ORDER BY p.root, p.station, p.item",
     KX_STATE_SELECT "WHERE s.station = $1 AND s.at_time <= $2 AND NOT EXISTS (SELECT 1 FROM station_state t "
                     "WHERE t.station = s.station AND t.root = s.root AND t.at_time <= $2 AND (t.at_time > s.at_time "

@@ -17,7 +17,8 @@ bool hasCollided(int64_t digest) {
     return collidedDigests.count(digest) != 0;
 }
 
-const char *const kHistoryTables[] = {"kxsys_history", "device_detail", "presence", "station_state", "recorder"};
+const char *const kHistoryTables[] = {"kxsys_history", "device_detail", "presence", "station_state", "recorder",
+                                      "station_item"};
 
 int64_t number(const SqlCell &cell) { return cell ? std::stoll(*cell) : 0; }
 
@@ -213,6 +214,10 @@ int64_t SqlStore::putDetail(int64_t digest, const DeviceDetail &detail) {
             toCheck_.emplace_back(digest, detail); // held already: the same detail, or a collision
     });
     return digest;
+}
+
+void SqlStore::addStationItem(const std::string &root, const std::string &station, const std::string &item) {
+    connection_->send(sql_.addStationItem, {station, item, root});
 }
 
 void SqlStore::openInterval(const IntervalRow &interval, int64_t detailKey) {

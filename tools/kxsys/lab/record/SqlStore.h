@@ -25,6 +25,7 @@ public:
     std::optional<int64_t> recorderAlive(const std::string &root) override;
     void markRecorderAlive(const std::string &root, int64_t time) override;
     int64_t putDetail(int64_t digest, const DeviceDetail &detail) override;
+    void addStationItem(const std::string &root, const std::string &station, const std::string &item) override;
     void openInterval(const IntervalRow &interval, int64_t detailKey) override;
     void closeInterval(const std::string &root, const std::string &station, const std::string &item,
                        const TimeKnown &end) override;

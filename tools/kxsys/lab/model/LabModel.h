@@ -1,5 +1,6 @@
-// tools/kxsys/lab/model/LabModel.h
+// The lab as its outlets read it: every station, its state and every device it published.
 #pragma once
+
 #include <array>
 #include <map>
 #include <optional>
@@ -39,6 +40,7 @@ struct LabChange {
     std::string item;                   // Arrival, Removal, Changed
     const LabDevice *device = nullptr;  // Arrival, Changed: the device now; Removal: as it was. Valid during the call only.
     std::string time;                   // the station's own time for the change when its message told one, else ""
+    const LabDevice *before = nullptr;  // Changed: the device as it was. Valid during the call only.
 };
 
 // What outlets read. Holds EVERY device of every station (no --where filtering: filtering is an outlet's).

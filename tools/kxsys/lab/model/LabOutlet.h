@@ -1,4 +1,4 @@
-// tools/kxsys/lab/model/LabOutlet.h
+// A consumer of the lab model's changes: the terminal view, the record, the page.
 #pragma once
 #include "lab/model/LabModel.h"
 #include <string>
@@ -18,6 +18,15 @@ public:
     virtual void changed(const LabChange &change, const LabModel &lab) = 0;
     // The connection to the broker was lost: until the next whole(), changes may have been missed.
     virtual void connectionLost(const std::string &reason) { (void)reason; }
+
+    // True when the outlet's work is done once the lab was first whole (a one-shot listing):
+    // the run ends there unless another outlet runs until the stop.
+    virtual bool finishedWhenWhole() const { return false; }
+    // False when the outlet never reads a device's properties text: the model then keeps none
+    // (a lab of many devices is read faster and held in less memory).
+    virtual bool readsProperties() const { return true; }
+    // The run stopped (Ctrl-C, SIGTERM): called once, after the connection closed and the last change.
+    virtual void stopped() {}
 };
 
 } // namespace kxsys::lab

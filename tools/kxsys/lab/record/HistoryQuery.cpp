@@ -1,6 +1,6 @@
 #include "lab/record/HistoryQuery.h"
 
-#include "lab/DeviceFromJson.h"
+#include "report/DeviceJson.h"
 #include "lab/record/HistoryTime.h"
 
 #include <algorithm>
@@ -52,8 +52,8 @@ bool meetsFilter(const HistoryFilter &filter, const IntervalRow &interval) {
         return false;
     if (filter.device.empty())
         return true;
-    const std::optional<PublishedDevice> device =
-        readPublishedDevice(Json{{"item", interval.item}, {"properties", parsedProperties(interval.detail.properties)}}
+    const std::optional<DeviceFromJson> device =
+        readDeviceJson(Json{{"item", interval.item}, {"properties", parsedProperties(interval.detail.properties)}}
                                 .dump(-1, ' ', false, Json::error_handler_t::replace));
     return device && meetsAll(filter.device, device->device);
 }

@@ -60,7 +60,7 @@ TEST_P(HistoryCommandTest, ADevicesHistoryInEachForm) {
         << table.out;
     EXPECT_NE(table.out.find("kTagLocationText  3/0/0   5/0/1"), std::string::npos) << table.out;
     EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
-    EXPECT_NE(table.out.find("\\x1b[2J\\x0a"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\\x1B[2J\\x0A"), std::string::npos) << table.out;
 
     const Ran json = kxsys({"history", "--db", db->spec(), "--serial", "01A2B3C4", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;

@@ -1,6 +1,7 @@
 #include "lab/record/HistoryOutput.h"
 
 #include "lab/record/HistoryTime.h"
+#include "lab/view/TerminalText.h"
 #include "report/TextColumns.h"
 
 #include <array>
@@ -18,13 +19,6 @@ size_t sequenceLength(const std::string &text, size_t i) {
         if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
             return 0;
     return length;
-}
-
-void appendEscaped(std::string &out, unsigned value) {
-    static const char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out += kHex[(value >> 4) & 0xF];
-    out += kHex[value & 0xF];
 }
 
 std::string knownOf(const std::optional<TimeKnown> &time) { return time ? knownText(time->known) : "present"; }
@@ -77,31 +71,20 @@ void intervalCsv(std::ostream &out, const IntervalRow &i, std::initializer_list<
 } // namespace
 
 std::string terminalText(const std::string &text) {
-    std::string out;
-    size_t characters = 0;
+    // The database may hold what no JSON parser checked: invalid UTF-8 first becomes U+FFFD.
+    std::string valid;
+    valid.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        if (characters == kLongestShownText) {
-            out += "\u2026";
-            break;
-        }
         const size_t length = sequenceLength(text, i);
-        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (length == 0) {
-            out += "\uFFFD";
+            valid += "\uFFFD";
             ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            appendEscaped(out, c);
-            i += 1;
-        } else if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-            appendEscaped(out, static_cast<unsigned char>(text[i + 1])); // C1: U+0080 to U+009F
-            i += 2;
         } else {
-            out.append(text, i, length);
+            valid.append(text, i, length);
             i += length;
         }
-        ++characters;
     }
-    return out;
+    return lab::terminalText(valid);
 }
 
 std::string csvText(const std::string &text) {

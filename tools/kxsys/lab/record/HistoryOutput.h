@@ -9,10 +9,8 @@
 
 namespace kxsys::lab::record {
 
-inline constexpr size_t kLongestShownText = 120;
-
-// Control characters (C0, DEL, C1) as \xNN, invalid UTF-8 as U+FFFD, at most kLongestShownText
-// characters (then "…").
+// The lab's terminal text (lab/view/TerminalText: control characters escaped, bounded), after
+// invalid UTF-8 became U+FFFD.
 std::string terminalText(const std::string &text);
 // csvField's quoting, and a leading = + - @ (a formula to a spreadsheet) behind a '.
 std::string csvText(const std::string &text);

@@ -508,7 +508,7 @@ int main(int argc, char **argv) {
             const std::vector<RecordedChange> changes = stepChanges(10);
             if (isPostgres(db)) {
                 PGconn *c = PQconnectdb(db.c_str());
-                PQclear(PQexec(c, "TRUNCATE presence, device_detail, station_state, recorder"));
+                PQclear(PQexec(c, "TRUNCATE presence, device_detail, station_state, recorder, station_item"));
                 PQfinish(c);
             }
             const std::string subjectDb = isPostgres(db) ? db : db + ".step";
@@ -518,7 +518,7 @@ int main(int argc, char **argv) {
             if (isPostgres(db)) {
                 // the floor on the same schema, emptied
                 PGconn *c = PQconnectdb(db.c_str());
-                PQclear(PQexec(c, "TRUNCATE presence, device_detail, station_state, recorder"));
+                PQclear(PQexec(c, "TRUNCATE presence, device_detail, station_state, recorder, station_item"));
                 PQfinish(c);
             }
             const double floor = floorStep(floorDb, changes);
@@ -529,7 +529,7 @@ int main(int argc, char **argv) {
                         : "the floor wrote other rows than the subject");
             if (isPostgres(db)) {
                 PGconn *c = PQconnectdb(db.c_str());
-                PQclear(PQexec(c, "TRUNCATE presence, device_detail, station_state, recorder"));
+                PQclear(PQexec(c, "TRUNCATE presence, device_detail, station_state, recorder, station_item"));
                 PQfinish(c);
             }
         }

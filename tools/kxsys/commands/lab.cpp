@@ -3,6 +3,7 @@
 #include "commands/Command.h"
 #include "lab/LabRun.h"
 #include "lab/page/PageOutletKind.h"
+#include "lab/record/RecordOutletKind.h"
 #include "lab/view/TerminalOutlet.h"
 
 namespace kxsys {
@@ -13,6 +14,7 @@ const std::vector<const lab::LabOutletKind *> &outletKinds() {
     static const std::vector<const lab::LabOutletKind *> kKinds = {
         &lab::terminalOutlet,
         &lab::pageOutlet,
+        &lab::record::recordOutlet,
     };
     return kKinds;
 }

@@ -26,9 +26,9 @@ namespace {
 constexpr double kTarget = 1.3;
 constexpr double kSetStringTarget = 1.5;
 constexpr double kCopyTarget = 1.5;
-constexpr int kRounds = 41;
-constexpr int kOperationsPerSample = 4000;
-constexpr int kFillsPerSample = 400;
+constexpr int kRounds = 61;
+constexpr int kOperationsPerSample = 16000;
+constexpr int kFillsPerSample = 1600;
 
 const WCHAR kProductText[] = u"PCI multifunction board";
 const WCHAR kOtherProductText[] = u"PCI multifunction board, rev B";

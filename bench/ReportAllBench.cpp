@@ -27,7 +27,7 @@ namespace {
 
 constexpr double kPerDeviceTarget = 1.1;
 constexpr double kScalingTarget = 10.5;
-constexpr uint32_t kDevicesPerSample = 20000; // small N repeats the report up to about this many
+constexpr uint32_t kDevicesPerSample = 5000; // small N repeats the report up to about this many
 
 uint32_t repeatsFor(uint32_t devices) { return std::max<uint32_t>(1, kDevicesPerSample / devices); }
 
@@ -41,7 +41,7 @@ void ReportAllPerDevice(benchmark::State &state) {
     requireSameWork(nodesOf(listed));
 
     const uint32_t repeats = repeatsFor(devices);
-    const int rounds = devices >= 100000 ? 9 : devices >= 10000 ? 15 : 21;
+    const int rounds = devices >= 100000 ? 15 : devices >= 10000 ? 25 : 61;
     bool complete = true;
     for (auto _ : state) {
         const SideBySide measured = measureSideBySide(
@@ -55,7 +55,9 @@ void ReportAllPerDevice(benchmark::State &state) {
 // The two sizes alternate round by round in one tree: growing from 1,000 to 10,000 announces
 // 9,000 more devices to the same expert, shrinking announces their removal, both outside the
 // timed part, and the untimed report that precedes every timed one (see SideBySide.h) leaves
-// each sample in the steady state a host polling a settled lab sees.
+// each sample in the steady state a host polling a settled lab sees. A sample of the small size
+// repeats its report ten times and counts the time of one, so that both sizes' samples last
+// alike and a short one is not the more disturbed.
 void ReportAllScaling(benchmark::State &state, uint32_t kSmall) {
     const uint32_t kLarge = kSmall * 10;
     loadDevices(kSmall);
@@ -65,11 +67,12 @@ void ReportAllScaling(benchmark::State &state, uint32_t kSmall) {
     auto sampleAt = [&](uint32_t devices) {
         if (loaded != devices)
             loadDevices(loaded = devices);
-        return reportAll(*expert.get(), devices, 1, complete);
+        const uint32_t repeats = kLarge / devices;
+        return reportAll(*expert.get(), devices, repeats, complete) / repeats;
     };
     for (auto _ : state) {
         const SideBySide measured =
-            measureSideBySide(kSmall >= 10000 ? 7 : 9, [&] { return sampleAt(kLarge); }, [&] { return sampleAt(kSmall); });
+            measureSideBySide(kSmall >= 10000 ? 11 : 15, [&] { return sampleAt(kLarge); }, [&] { return sampleAt(kSmall); });
         reportScalingGoal(state, measured, kScalingTarget, kLarge, kSmall, complete);
     }
 }

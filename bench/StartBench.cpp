@@ -16,7 +16,7 @@
 #include "kxsys/kxSysInterfaces.h"
 #include "runtime/iDeviceTree.h"
 #include "support/GoalReport.h"
-#include "support/ListedCount.h"
+#include "support/CountingHost.h"
 #include "support/ListedNodes.h"
 #include "support/NodeDirectory.h"
 #include "support/Require.h"
@@ -29,16 +29,25 @@ namespace {
 
 constexpr double kTarget = 1.3;
 constexpr uint32_t kDevices = 100000;
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 
-// A new expert each sample starts from an empty inventory; making it and stopping it are not
-// timed.
+// How many devices a report of the expert hands over. Each bag goes before the next is made, so
+// the check leaves the allocator as it found it; listing every name would leave two freed blocks
+// per device, which the allocator sorts at the next large request, inside the next timed Start.
+uint32_t reportedCount(IkxSysExpert &expert) {
+    CountingCollector collector;
+    expert.ReportAllItems(&collector);
+    return collector.count;
+}
+
+// A new expert each sample starts from an empty inventory; making it, checking what it lists and
+// stopping it are not timed.
 double startExpert(bool &complete) {
     zu::com::CZUComPtr<IkxSysExpert> expert;
     require(zu::expert::createGatedExpert(expert.put()) == S_OK, "the expert cannot be made");
     HRESULT started = E_FAIL;
     const double seconds = secondsOf([&] { started = expert->Start(); });
-    complete = complete && started == S_OK && listedCount(*expert.get()) == kDevices;
+    complete = complete && started == S_OK && reportedCount(*expert.get()) == kDevices;
     expert->Stop();
     return seconds;
 }

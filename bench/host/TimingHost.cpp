@@ -31,6 +31,7 @@ struct Goal {
     double target;
     bool valid;
     double extraNs; // printed beside a ratio
+    double spread;  // and the interquartile range of its rounds over their median
     std::string label;
 };
 
@@ -38,7 +39,7 @@ constexpr uint32_t kPciBoardIndex = 96; // present at every size below
 
 Goal ratioGoal(const char *name, const SideBySide &measured, double target, double units, bool valid) {
     return {name, measured.ratio, true, target, valid,
-            (measured.subjectSeconds - measured.floorSeconds) * 1e9 / units, ""};
+            (measured.subjectSeconds - measured.floorSeconds) * 1e9 / units, measured.spread, ""};
 }
 
 void reportAllPerDevice(uint32_t devices, std::vector<Goal> &goals) {
@@ -48,10 +49,10 @@ void reportAllPerDevice(uint32_t devices, std::vector<Goal> &goals) {
     const std::vector<ListedNode> listed = listedNodes(*expert.get(), directory);
     require(listed.size() == devices, "not every device is listed");
     requireSameWork(nodesOf(listed));
-    const uint32_t repeats = devices >= 20000 ? 1 : 20000 / devices;
+    const uint32_t repeats = devices >= 5000 ? 1 : 5000 / devices;
     bool complete = true;
     const SideBySide measured = measureSideBySide(
-        devices >= 100000 ? 5 : 9, [&] { return reportAll(*expert.get(), devices, repeats, complete); },
+        devices >= 100000 ? 9 : devices >= 10000 ? 15 : 31, [&] { return reportAll(*expert.get(), devices, repeats, complete); },
         [&] { return reportLean(listed, repeats); });
     const std::string name = "i686/report_all/per_device/" + std::to_string(devices);
     goals.push_back(ratioGoal(name.c_str(), measured, 1.1, double(devices) * repeats, complete));
@@ -69,7 +70,7 @@ void getItemPerCall(std::vector<Goal> &goals) {
     requireSameWork({listing.find(deviceIdentifier(kPciBoardIndex))});
     bool complete = true;
     const SideBySide measured =
-        measureSideBySide(9, [&] { return getItems(*expert.get(), name.units, kCalls, complete); },
+        measureSideBySide(15, [&] { return getItems(*expert.get(), name.units, kCalls, complete); },
                           [&] { return getLeanItems(listing, name.units, kCalls, complete); });
     goals.push_back(ratioGoal("i686/get_item/per_call", measured, 1.15, kCalls, complete));
 }
@@ -86,7 +87,7 @@ void getItemScaling(std::vector<Goal> &goals) {
             loadDevices(loaded = devices);
         return getItems(*expert.get(), name.units, kCalls, complete);
     };
-    const SideBySide measured = measureSideBySide(7, [&] { return sampleAt(100000); }, [&] { return sampleAt(100); });
+    const SideBySide measured = measureSideBySide(11, [&] { return sampleAt(100000); }, [&] { return sampleAt(100); });
     goals.push_back(ratioGoal("i686/get_item/scaling/100000:100", measured, 1.2, kCalls, complete));
 }
 
@@ -104,7 +105,7 @@ void memoryPerListedDevice(std::vector<Goal> &goals) {
     const uint32_t listed = listedCount(*expert.get());
     expert->Stop();
     goals.push_back({"i686/memory/per_listed_device", listed != 0 ? double(after - before) / listed : 0.0, false, 32.0,
-                     listed == kDevices, 0.0, "bytes asked of the runtime"});
+                     listed == kDevices, 0.0, 0.0, "bytes asked of the runtime"});
 }
 
 void memoryPerPciBag(std::vector<Goal> &goals) {
@@ -114,9 +115,9 @@ void memoryPerPciBag(std::vector<Goal> &goals) {
     zu::com::CZUComPtr<IkxSysPropertyBag> bag;
     require(expert->GetItemProperties(name.units, bag.put()) == S_OK, "no bag for the PCI board");
     const uint32_t bytes = vornSimLiveBytes() - bytesBefore, blocks = vornSimLiveBlocks() - blocksBefore;
-    goals.push_back({"i686/memory/per_pci_bag", double(bytes), false, 400.0, true, 0.0,
+    goals.push_back({"i686/memory/per_pci_bag", double(bytes), false, 400.0, true, 0.0, 0.0,
                      "bytes in " + std::to_string(blocks) + " runtime blocks"});
-    goals.push_back({"i686/memory/blocks_per_pci_bag", double(blocks), false, 2.0, true, 0.0, ""});
+    goals.push_back({"i686/memory/blocks_per_pci_bag", double(blocks), false, 2.0, true, 0.0, 0.0, ""});
 }
 
 void printJson(const std::vector<Goal> &goals) {
@@ -126,7 +127,7 @@ void printJson(const std::vector<Goal> &goals) {
         std::printf("  {\"name\": \"%s\", \"%s\": %.6g, \"target\": %g, \"valid\": %d", goal.name.c_str(),
                     goal.isRatio ? "ratio" : "value", goal.measured, goal.target, goal.valid ? 1 : 0);
         if (goal.isRatio)
-            std::printf(", \"extra_ns\": %.3f", goal.extraNs);
+            std::printf(", \"extra_ns\": %.3f, \"spread\": %.6g", goal.extraNs, goal.spread);
         if (!goal.label.empty())
             std::printf(", \"label\": \"%s\"", goal.label.c_str());
         std::printf("}%s\n", i + 1 < goals.size() ? "," : "");

@@ -31,10 +31,28 @@ inline double median(std::vector<double> values) {
     return (*middle + *std::max_element(values.begin(), middle)) / 2.0;
 }
 
+// The value at fraction q (0 to 1) of sorted values, between neighbours as the rank falls.
+inline double quantileOfSorted(const std::vector<double> &sorted, double q) {
+    const double rank = q * double(sorted.size() - 1);
+    const size_t below = size_t(rank);
+    const size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (sorted[above] - sorted[below]) * (rank - double(below));
+}
+
+// How far the rounds' ratios stray: their interquartile range over their median.
+inline double spreadOf(std::vector<double> ratios) {
+    if (ratios.empty())
+        return 0.0;
+    std::sort(ratios.begin(), ratios.end());
+    const double middle = quantileOfSorted(ratios, 0.5);
+    return middle > 0.0 ? (quantileOfSorted(ratios, 0.75) - quantileOfSorted(ratios, 0.25)) / middle : 0.0;
+}
+
 struct SideBySide {
     double subjectSeconds = 0.0; // median sample
     double floorSeconds = 0.0;   // median sample
     double ratio = 0.0;          // median of the per-round ratios
+    double spread = 0.0;         // interquartile range of the per-round ratios over their median
 };
 
 // Each sampler runs one sample and returns the seconds it measured (usually through secondsOf,
@@ -61,7 +79,7 @@ SideBySide measureSideBySide(int rounds, SubjectSample &&subject, FloorSample &&
         floorTimes.push_back(f);
         ratios.push_back(f > 0.0 ? s / f : 0.0);
     }
-    return SideBySide{median(subjectTimes), median(floorTimes), median(ratios)};
+    return SideBySide{median(subjectTimes), median(floorTimes), median(ratios), spreadOf(std::move(ratios))};
 }
 
 } // namespace bench

@@ -190,6 +190,16 @@ iDeviceNode *DeviceInventory::findDevice(uint32_t identifier) const {
     return oldest != kEmptySlot ? nodes_[oldest] : nullptr;
 }
 
+// The 32-bit build's baseline processor has no prefetch instruction, but every processor its
+// platform runs on has SSE's; without the attribute the call compiles to nothing.
+#if defined(__i386__) && !defined(__SSE__)
+__attribute__((target("sse")))
+#endif
+void DeviceInventory::prepareLookUp(uint32_t identifier) const noexcept {
+    if (index_ != nullptr)
+        __builtin_prefetch(index_ + slotOf(identifier));
+}
+
 HRESULT DeviceInventory::listItemNames(zu::com::ItemNameList &names) {
     Brindle::CzuLock guard(lock_);
     try {

@@ -43,6 +43,10 @@ public:
     iDeviceNode *findDevice(const char *itemName) const;
     // Caller holds the lock. The oldest listed node with this identifier.
     iDeviceNode *findDevice(uint32_t identifier) const;
+    // Caller holds the lock. Starts fetching the index slot where a look-up of this identifier
+    // begins, for a caller that looks it up after other work: in a large inventory that slot is
+    // otherwise a cache miss per look-up. Changes nothing.
+    void prepareLookUp(uint32_t identifier) const noexcept;
 
     // Appends the item name of every listed node, oldest first, to `names`: S_OK, or E_OUTOFMEMORY
     // with the names appended so far left in place.

@@ -48,9 +48,13 @@ void NodeText::read(iDeviceNode &node, uint32_t attribute) {
 NodeText::~NodeText() { _memDelete(buffer_.data); }
 
 // A buffer whose growth failed may hold a truncated text without its NUL; it yields what it holds.
+// A whole text ends where the library's length says; only a text that does not is searched.
 void NodeText::terminateWithinCapacity() {
-    if (buffer_.data != nullptr && buffer_.capacity != 0 &&
-        std::memchr(buffer_.data, '\0', buffer_.capacity) == nullptr)
+    if (buffer_.data == nullptr || buffer_.capacity == 0)
+        return;
+    if (buffer_.length != 0 && buffer_.length <= buffer_.capacity && buffer_.data[buffer_.length - 1] == '\0')
+        return;
+    if (std::memchr(buffer_.data, '\0', buffer_.capacity) == nullptr)
         buffer_.data[buffer_.capacity - 1] = '\0';
 }
 

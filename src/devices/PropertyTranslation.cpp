@@ -193,14 +193,9 @@ void translate(iDeviceNode &node, const WCHAR *itemName, IkxSysPropertyBag &bag,
     setBusLocation(bag, node, busKind);
 }
 
-} // namespace
-
-HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSysPropertyBag &bag) {
-    const zu::tsq::AnsiString name(itemName);
-    if (name.empty())
-        return KXSYS_E_NO_ITEM;
+HRESULT fillByName(DeviceInventory &inventory, const char *name, const WCHAR *itemName, IkxSysPropertyBag &bag) {
     const Brindle::CzuLock guard = inventory.lock();
-    iDeviceNode *node = inventory.findDevice(name.c_str());
+    iDeviceNode *node = inventory.findDevice(name);
     if (node == nullptr)
         return KXSYS_E_NO_ITEM;
     NodeText text;
@@ -208,10 +203,42 @@ HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSys
     return S_OK;
 }
 
+// Whether `wide` is a non-empty name of at most kShortName units below 0x80, then copied into
+// `narrow`. Those units are the same bytes in every ANSI code page, so such a name, as the
+// names the module hands out are, needs no conversion through the system code page.
+constexpr size_t kShortName = 32;
+bool narrowedShortAscii(const WCHAR *wide, char (&narrow)[kShortName + 1]) {
+    if (wide == nullptr)
+        return false;
+    for (size_t i = 0;; ++i) {
+        if (wide[i] == 0) {
+            narrow[i] = '\0';
+            return i != 0;
+        }
+        if (i == kShortName || wide[i] >= 0x80)
+            return false;
+        narrow[i] = char(wide[i]);
+    }
+}
+
+} // namespace
+
+HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSysPropertyBag &bag) {
+    char shortName[kShortName + 1];
+    if (narrowedShortAscii(itemName, shortName))
+        return fillByName(inventory, shortName, itemName, bag);
+    const zu::tsq::AnsiString name(itemName);
+    if (name.empty())
+        return KXSYS_E_NO_ITEM;
+    return fillByName(inventory, name.c_str(), itemName, bag);
+}
+
 HRESULT fillProperties(DeviceInventory &inventory, uint32_t identifier, const WCHAR *itemName,
-                       IkxSysPropertyBag &bag, NodeText &text) {
+                       IkxSysPropertyBag &bag, NodeText &text, std::optional<uint32_t> next) {
     const Brindle::CzuLock guard = inventory.lock();
     iDeviceNode *node = inventory.findDevice(identifier);
+    if (next)
+        inventory.prepareLookUp(*next);
     if (node == nullptr)
         return KXSYS_E_NO_ITEM;
     translate(*node, itemName, bag, text);

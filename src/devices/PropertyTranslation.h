@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <winapi.h>
 
@@ -22,8 +23,9 @@ HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSys
 
 // The same for the listed device of a known identifier, whose item name is `itemName`: S_OK, or
 // KXSYS_E_NO_ITEM when no listed device has the identifier. The device's texts are read into
-// `text`, so that a caller filling many bags makes one text buffer for all of them.
+// `text`, so that a caller filling many bags makes one text buffer for all of them; a caller that
+// fills the next one at once names its identifier in `next`, to have its look-up prepared.
 HRESULT fillProperties(DeviceInventory &inventory, uint32_t identifier, const WCHAR *itemName,
-                       IkxSysPropertyBag &bag, NodeText &text);
+                       IkxSysPropertyBag &bag, NodeText &text, std::optional<uint32_t> next = std::nullopt);
 
 } // namespace zu::devices

@@ -19,7 +19,29 @@ bool isAscii(const char *text, size_t n) {
 
 } // namespace
 
-void ShortWideText::assignUnitByUnit(const char *text) { copyUnits(text, std::strlen(text)); }
+// A short text is widened as it is measured, in one pass; a longer one is measured first.
+void ShortWideText::assignUnitByUnit(const char *text) {
+    if (!copiedShortText(text, false))
+        copyUnits(text, std::strlen(text));
+}
+
+// Whether `text` fits the object (and, with asciiOnly, has only units below 0x80), and is then
+// held; otherwise the object holds the empty text and the caller takes the long way.
+bool ShortWideText::copiedShortText(const char *text, bool asciiOnly) {
+    onHeap_ = false;
+    for (size_t i = 0; i <= kInlineUnits; ++i) {
+        const unsigned char unit = static_cast<unsigned char>(text[i]);
+        if (unit == 0) {
+            inline_[i] = 0;
+            return true;
+        }
+        if (asciiOnly && unit >= 0x80)
+            break;
+        inline_[i] = WCHAR(unit);
+    }
+    inline_[0] = 0;
+    return false;
+}
 
 void ShortWideText::copyUnits(const char *text, size_t n) {
     WCHAR *units = inline_;
@@ -39,6 +61,8 @@ void ShortWideText::copyUnits(const char *text, size_t n) {
 // bytes, so a text of up to kInlineUnits bytes is converted straight into the object, without
 // measuring it first.
 void ShortWideText::assignFromSystemCodePage(const char *text) {
+    if (copiedShortText(text, true))
+        return;
     const size_t n = std::strlen(text);
     if (n == 0) {
         clear();

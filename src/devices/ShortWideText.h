@@ -15,7 +15,9 @@ class ShortWideText {
 public:
     static constexpr size_t kInlineUnits = 127;
 
-    ShortWideText() = default;
+    // Only the first unit is written: a device's translation makes two of these, and zeroing
+    // their buffers whole cost more than the texts they hold.
+    ShortWideText() noexcept { inline_[0] = 0; }
     ShortWideText(const ShortWideText &) = delete;
     ShortWideText &operator=(const ShortWideText &) = delete;
 
@@ -29,12 +31,13 @@ public:
     const WCHAR *c_str() const { return onHeap_ ? heap_.c_str() : inline_; }
 
 private:
+    bool copiedShortText(const char *text, bool asciiOnly);
     void copyUnits(const char *text, size_t n);
     void convert(const char *first, const char *last);
 
     using UnitString = std::basic_string<WCHAR, std::char_traits<WCHAR>, zu::com::RuntimeAllocator<WCHAR>>;
 
-    WCHAR inline_[kInlineUnits + 1] = {};
+    WCHAR inline_[kInlineUnits + 1];
     UnitString heap_;
     bool onHeap_ = false;
 };

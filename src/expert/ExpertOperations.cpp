@@ -1,6 +1,7 @@
 // IkxSysExpert slots 7-12: device tracking, listing and property bags. Each operation has one
 // status boundary, where whatever its work throws becomes the status it answers.
 #include <memory>
+#include <optional>
 
 #include "com/CZUComPtr.h"
 #include "com/CkxSysEnumItemNamesSTL.h"
@@ -49,12 +50,17 @@ HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::ReportAllItems(IkxSysItemCollector
         zu::com::checkStatus(inventory_.listIdentifiers(identifiers));
         zu::devices::NodeText text(zu::devices::NodeText::NoBufferYet{}); // one buffer for every device
         bool reported = false;
-        for (const uint32_t identifier : identifiers) {
+        for (size_t i = 0; i < identifiers.size(); ++i) {
+            const uint32_t identifier = identifiers[i];
             CZUComPtr<IkxSysPropertyBag4> bag = newBag();
             const zu::devices::ItemNameUnits name = zu::devices::itemNameUnits(identifier);
+            std::optional<uint32_t> next;
+            if (i + 1 < identifiers.size())
+                next = identifiers[i + 1];
             // A device that left since the listing is skipped; any other failure of the fill ends
             // the report, since the bag is incomplete. Bags handed over already stay the host's.
-            if (zu::devices::fillProperties(inventory_, identifier, name.c_str(), *bag.get(), text) == KXSYS_E_NO_ITEM)
+            if (zu::devices::fillProperties(inventory_, identifier, name.c_str(), *bag.get(), text, next) ==
+                KXSYS_E_NO_ITEM)
                 continue;
             handToCollector(*collector, bag.get());
             reported = true;

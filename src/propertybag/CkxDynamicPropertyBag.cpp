@@ -113,13 +113,6 @@ HRESULT CkxDynamicPropertyBag::MarkChanged(ULONG tag) {
     return S_OK;
 }
 
-bool CkxDynamicPropertyBag::markChanged(PropertyTable::Entry &entry) noexcept {
-    if (!table_.mark(entry))
-        return false;
-    changedSnapshot_.reset();
-    return true;
-}
-
 bool CkxDynamicPropertyBag::unmarkChanged(PropertyTable::Entry &entry) noexcept {
     if (!table_.unmark(entry))
         return false;

@@ -67,7 +67,7 @@ private:
     using TagEnumerator = zu::com::CZUComPtr<IkxSysEnumPropertyTag>;
 
     template <class T> HRESULT store(ULONG tag, const T &payload);
-    HRESULT addString(ULONG tag, LPCOLESTR text);
+    HRESULT addString(PropertyTable::Place place, ULONG tag, LPCOLESTR text);
     HRESULT replaceString(PropertyTable::Entry &entry, LPCOLESTR text);
     template <class T, class Read> HRESULT read(ULONG tag, Read &&readPayload);
     HRESULT enumerate(bool changedOnly, IkxSysEnumPropertyTag **out);
@@ -78,7 +78,12 @@ private:
     void replaceChangeSet(const SortedTagSet &changed);
     // Every change of the tag list or of the change set goes through these, so that the
     // snapshots below never outlive what they show.
-    bool markChanged(PropertyTable::Entry &entry) noexcept; // whether it was not marked yet
+    bool markChanged(PropertyTable::Entry &entry) noexcept { // whether it was not marked yet
+        if (!table_.mark(entry))
+            return false;
+        changedSnapshot_.reset();
+        return true;
+    }
     bool unmarkChanged(PropertyTable::Entry &entry) noexcept;
     void clearChangeSet() noexcept;
     void tagsAddedOrRemoved() noexcept { tagsSnapshot_.reset(); }

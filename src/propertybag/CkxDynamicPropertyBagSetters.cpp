@@ -15,9 +15,10 @@ using Entry = PropertyTable::Entry;
 // so that running out of memory leaves the bag as it was.
 template <class T> HRESULT CkxDynamicPropertyBag::store(ULONG tag, const T &payload) {
     Brindle::CzuLock guard(lock_);
-    Entry *entry = table_.findValue(tag);
+    const PropertyTable::Place place = table_.placeOf(tag);
+    Entry *entry = table_.valueAt(place);
     if (entry == nullptr) {
-        markChanged(table_.add(tag, payload));
+        markChanged(table_.addAt(place, tag, payload));
         tagsAddedOrRemoved();
         return S_OK;
     }
@@ -54,21 +55,22 @@ HRESULT CkxDynamicPropertyBag::SetGUID(ULONG tag, GUID value) {
 HRESULT CkxDynamicPropertyBag::SetString(ULONG tag, LPCOLESTR value) {
     return statusBoundary([&] {
         Brindle::CzuLock guard(lock_);
-        Entry *entry = table_.findValue(tag);
+        const PropertyTable::Place place = table_.placeOf(tag);
+        Entry *entry = table_.valueAt(place);
         if (entry == nullptr)
-            return addString(tag, value);
+            return addString(place, tag, value);
         if (entry->type() != kxSysTypeString)
             return KXSYS_E_WRONG_TYPE;
         return replaceString(*entry, value);
     });
 }
 
-// Caller holds the lock; the tag holds no value.
-HRESULT CkxDynamicPropertyBag::addString(ULONG tag, LPCOLESTR text) {
+// Caller holds the lock; the tag holds no value, and its place is current.
+HRESULT CkxDynamicPropertyBag::addString(PropertyTable::Place place, ULONG tag, LPCOLESTR text) {
     CzuBStr copy;
     if (!copy.assign(text))
         throw std::bad_alloc();
-    Entry &added = table_.add(tag, copy.get()); // on failure the copy frees itself
+    Entry &added = table_.addAt(place, tag, copy.get()); // on failure the copy frees itself
     copy.detach();
     markChanged(added);
     tagsAddedOrRemoved();

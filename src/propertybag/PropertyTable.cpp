@@ -8,20 +8,13 @@
 
 namespace zu::propertybag {
 
-PropertyTable::Entry *PropertyTable::find(ULONG tag) noexcept {
-    Entry *const first = entries(), *const last = first + entryCount_;
-    Entry *const slot = tagSlot(first, last, tag, [](const Entry &entry) { return entry.tag_; });
-    return slot != last && slot->tag_ == tag ? slot : nullptr;
-}
-
-PropertyTable::Entry &PropertyTable::addEntry(ULONG tag, uint32_t type) {
+// Growing the block keeps positions, so the place stays valid.
+PropertyTable::Entry &PropertyTable::addEntryAt(Place place, ULONG tag, uint32_t type) {
     const size_t bytes = payloadSize(type);
-    Entry *held = find(tag);
-    makeRoom(held != nullptr ? 0 : 1, bytes);
-    Entry *const first = entries(), *const last = first + entryCount_;
-    Entry *entry = tagSlot(first, last, tag, [](const Entry &e) { return e.tag_; });
-    if (entry == last || entry->tag_ != tag)
-        insertEntryAt(size_t(entry - first), tag);
+    makeRoom(place.held ? 0 : 1, bytes);
+    if (!place.held)
+        insertEntryAt(place.position, tag);
+    Entry *const entry = entries() + place.position;
     payloadBytes_ += uint32_t(bytes);
     entry->bits_ = (payloadBytes_ << Entry::kDistanceShift) | (entry->bits_ & Entry::kChangedBit) | type;
     ++valueCount_;
@@ -34,14 +27,6 @@ void PropertyTable::remove(Entry &entry) noexcept {
     if (entry.changed())
         --markCount_;
     eraseEntryAt(size_t(&entry - entries()));
-}
-
-bool PropertyTable::mark(Entry &entry) noexcept {
-    if (entry.changed())
-        return false;
-    entry.bits_ |= Entry::kChangedBit;
-    ++markCount_;
-    return true;
 }
 
 bool PropertyTable::unmark(Entry &entry) noexcept {
@@ -77,13 +62,10 @@ void PropertyTable::markExactly(const SortedTagSet &tags) {
     makeRoom(absent, 0); // all that can fail, before the first change
     unmarkAll();
     for (ULONG tag : tags) {
-        Entry *entry = find(tag);
-        if (entry == nullptr) {
-            Entry *const first = entries(), *const last = first + entryCount_;
-            entry = tagSlot(first, last, tag, [](const Entry &e) { return e.tag_; });
-            insertEntryAt(size_t(entry - first), tag);
-        }
-        mark(*entry);
+        const Place place = placeOf(tag);
+        if (!place.held)
+            insertEntryAt(place.position, tag);
+        mark(entries()[place.position]);
     }
 }
 

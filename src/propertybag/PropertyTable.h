@@ -14,6 +14,7 @@
 
 #include "propertybag/PropertyTypes.h"
 #include "propertybag/SortedTagSet.h"
+#include "propertybag/TagSlot.h"
 
 namespace zu::propertybag {
 
@@ -40,13 +41,29 @@ public:
     PropertyTable &operator=(const PropertyTable &) = delete;
     ~PropertyTable() { clear(); }
 
-    // The entry of tag, with or without a value; null when there is none.
-    Entry *find(ULONG tag) noexcept;
-    // The entry of tag when it holds a value.
-    Entry *findValue(ULONG tag) noexcept {
-        Entry *entry = find(tag);
+    // Where tag's entry is, or would go: one search serves a setter's look-up and its insertion.
+    // Valid until the table next changes.
+    struct Place {
+        uint32_t position;
+        bool held; // an entry of tag, with or without a value, is at position
+    };
+    // In the header, as mark below: every get and set of a value makes these calls.
+    Place placeOf(ULONG tag) const noexcept {
+        const Entry *const first = entries(), *const last = first + entryCount_;
+        const Entry *const slot = tagSlot(first, last, tag, [](const Entry &entry) { return entry.tag_; });
+        return Place{uint32_t(slot - first), slot != last && slot->tag_ == tag};
+    }
+    // The entry at a place, with or without a value; null when there is none.
+    Entry *entryAt(Place place) noexcept { return place.held ? entries() + place.position : nullptr; }
+    // The entry at a place when it holds a value.
+    Entry *valueAt(Place place) noexcept {
+        Entry *entry = entryAt(place);
         return entry != nullptr && entry->holdsValue() ? entry : nullptr;
     }
+    // The entry of tag, with or without a value; null when there is none.
+    Entry *find(ULONG tag) noexcept { return entryAt(placeOf(tag)); }
+    // The entry of tag when it holds a value.
+    Entry *findValue(ULONG tag) noexcept { return valueAt(placeOf(tag)); }
 
     // The payload of an entry of T's type.
     template <class T> T read(const Entry &entry) const noexcept {
@@ -61,8 +78,10 @@ public:
     // Gives tag, which holds no value, one of T's type; a change mark it has stays. A string is
     // taken over. Throws std::bad_alloc, with nothing changed, when the block cannot grow; entries
     // found before may have moved.
-    template <class T> Entry &add(ULONG tag, const T &payload) {
-        Entry &entry = addEntry(tag, PropertyTypeCode<T>::value);
+    template <class T> Entry &add(ULONG tag, const T &payload) { return addAt(placeOf(tag), tag, payload); }
+    // The same at tag's place, found since the table last changed.
+    template <class T> Entry &addAt(Place place, ULONG tag, const T &payload) {
+        Entry &entry = addEntryAt(place, tag, PropertyTypeCode<T>::value);
         write(entry, payload);
         return entry;
     }
@@ -70,7 +89,13 @@ public:
     void remove(Entry &entry) noexcept;
 
     // Whether the mark was not set before.
-    bool mark(Entry &entry) noexcept;
+    bool mark(Entry &entry) noexcept {
+        if (entry.changed())
+            return false;
+        entry.bits_ |= Entry::kChangedBit;
+        ++markCount_;
+        return true;
+    }
     // Whether the mark was set; an entry without a value goes with its mark.
     bool unmark(Entry &entry) noexcept;
     // Every mark removed, and the entries that held nothing else.
@@ -101,7 +126,7 @@ private:
     unsigned char *payloadOf(const Entry &entry) const { return block_ + capacity_ - entry.distance(); }
     size_t usedBytes() const { return entryCount_ * sizeof(Entry) + payloadBytes_; }
 
-    Entry &addEntry(ULONG tag, uint32_t type);
+    Entry &addEntryAt(Place place, ULONG tag, uint32_t type);
     void insertEntryAt(size_t position, ULONG tag) noexcept;
     void eraseEntryAt(size_t position) noexcept;
     void dropPayload(Entry &entry) noexcept;

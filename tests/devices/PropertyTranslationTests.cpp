@@ -2,6 +2,7 @@
 // the serial-number and maker-product rules.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 
 #include "FakeDeviceNode.h"
@@ -293,6 +294,20 @@ TEST_F(PropertyTranslationTest, NamesOfNoListedDeviceWriteNothing) {
     EXPECT_EQ(fillProperties(*inventory_, nullptr, bag), KXSYS_E_NO_ITEM);
     EXPECT_EQ(bag.writes, 0);
     inventory_->removeAll(&node);
+}
+
+// Short names of ASCII units are read in place, longer ones and others through the system code
+// page: each way finds the device the name designates.
+TEST_F(PropertyTranslationTest, NamesFindTheirDeviceHoweverLongAndWhateverTheirUnits) {
+    FakeDeviceNode node({{{1, fourCC(" pci")}}, {{0, 0x1A2B}}, {}, {}});
+    const std::u16string longName = std::u16string(40, u' ') + u"1a2b";
+    const char16_t *names[] = {u"1a2b", u"0X1A2B", u" 00001a2b", longName.c_str(), u"1a2b\u00E9", u"1a2b\u4E00"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const char16_t *name = names[i];
+        const RecordedTags tags = translate(node, name);
+        ASSERT_EQ(tags.count(kTagItemName), 1u) << "the device is found by name " << i;
+        EXPECT_EQ(tags.at(kTagItemName), RecordedValue(std::u16string(name)));
+    }
 }
 
 } // namespace

@@ -80,9 +80,9 @@ TEST(CommandLine, RefusesMistakesWithAMessageNamingThem) {
         {{"watch", "--for", "3s"}, "positive number"},
         {{"watch", "--for", "nan"}, "positive number"},
         {{"watch", "--for"}, "option --for needs a value"},
-        {{"report", "--csv"}, "--csv belongs to the inventory and lab commands"},
+        {{"report", "--csv"}, "--csv belongs to the inventory, lab and history commands"},
         {{"inventory", "--csv", "--json"}, "choose one of --json and --csv"},
-        {{"get", "1a2b", "--where", "bus=pci"}, "--where belongs to the list, report, inventory, watch, publish and lab commands"},
+        {{"get", "1a2b", "--where", "bus=pci"}, "--where belongs to the list, report, inventory, watch, publish, lab and history commands"},
         {{"list", "--where"}, "option --where needs a value"},
         {{"list", "--where", "bus=pci", "--where=kTagBogus=1"}, "--where: unknown name 'kTagBogus'"},
         {{"inventory", "--where", "kTagBusClass=pci"}, "--where kTagBusClass: 'pci' is not an unsigned"},
@@ -112,7 +112,7 @@ TEST(CommandLine, InventoryTakesCsvAndTheListingsTakeRepeatedConditions) {
 
 TEST(CommandLine, EveryCommandHasItsOwnHelpPage) {
     const std::string overview = helpText(nullptr);
-    const std::vector<std::string> expected = {"info", "list", "report", "inventory", "get", "watch", "publish", "lab"};
+    const std::vector<std::string> expected = {"info", "list", "report", "inventory", "get", "watch", "publish", "lab", "history"};
     std::vector<std::string> names;
     for (const Command *command : allCommands()) {
         const std::string name(command->name);

@@ -57,13 +57,17 @@ TEST(WhereCondition, MatchesSomeNoneOrAllDevices) {
         {{"bus=PCI"}, {"00001a2b", "00003100"}},
         {{"vendor=VARNHOLT (0x1d7a)"}, {"00001a2b"}},
         {{"kTagVendorName=Varnhol"}, {}},
-        // Patterns: * any run, ? one character, the whole text, case aside.
+        // Patterns: * any run, ? one character, anywhere in the text unless ^ or $ anchor it, case aside.
         {{"vendor~=varn*"}, {"00001a2b", "00006001"}},
         {{"vendor~=*(0x1D7A)"}, {"00001a2b", "00003100"}},
         {{"kTagVendorName~=*instr?ments"}, {"00003100"}},
-        {{"kTagVendorName~=kestrel"}, {}},
+        {{"kTagVendorName~=kestrel"}, {"00003100"}},
+        {{"kTagVendorName~=^instruments"}, {}},
+        {{"kTagVendorName~=^kestrel$"}, {}},
+        {{"kTagVendorName~=^kestrel instruments$"}, {"00003100"}},
+        {{"product~=7155"}, {"00001a2b"}},
         {{"kTagVendorName~=*"}, {"00001a2b", "00003100", "00006001"}},
-        {{"location~=3/*"}, {"00001a2b"}},
+        {{"location~=^3/"}, {"00001a2b"}},
         {{"bus~=p?i"}, {"00001a2b", "00003100"}},
         {{"item~=0000?1??"}, {"00003100"}},
         {{"item~=*1A2B"}, {"00001a2b"}},
@@ -121,17 +125,32 @@ TEST(WhereCondition, RefusesUnknownNamesAndValuesThatDoNotParse) {
     }
 }
 
-TEST(TextMatch, PatternsMatchTheWholeTextCaseAsideAndCountCharactersNotBytes) {
+// A command that reads names of its own first (the lab's station and state) has them listed too.
+TEST(WhereCondition, AnUnknownNameListsTheCommandsOwnNamesBeforeTheColumns) {
+    try {
+        parseWhereCondition("colour=red", {"station", "state"});
+        ADD_FAILURE() << "accepted";
+    } catch (const UsageError &error) {
+        EXPECT_NE(std::string(error.what()).find("or one of station, state, item, bus, vendor"), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(TextMatch, PatternsAreFoundAnywhereUnlessAnchoredCaseAsideAndCountCharactersNotBytes) {
     struct Case {
         const char *pattern;
         const char *text;
         bool matches;
     } cases[] = {
-        {"*", "", true},           {"?", "", false},          {"", "", true},
-        {"varn*", "Varnholt", true}, {"varn", "Varnholt", false}, {"*holt", "VARNHOLT", true},
-        {"*a*a*", "banana", true}, {"*a*a*a*a", "banana", false}, {"b?n*a", "banana", true},
-        {"?", "\xC3\xA9", true},  // one character of two bytes
-        {"??", "\xC3\xA9", false}, {"Caf?", "Caf\xC3\xA9", true}, {"*\xC3\xA9", "caf\xC3\xA9", true},
+        {"*", "", true},            {"?", "", false},           {"", "", true},          {"", "x", true},
+        {"varn", "Varnholt", true}, {"HOLT", "varnholt", true}, {"olh", "Varnholt", false},
+        {"^varn", "Varnholt", true}, {"^holt", "Varnholt", false}, {"holt$", "Varnholt", true},
+        {"varn$", "Varnholt", false}, {"^varn$", "Varnholt", false}, {"^varnholt$", "VARNHOLT", true},
+        {"^", "", true},            {"^$", "", true},           {"^$", "x", false},      {"$", "x", true},
+        {"^v*t$", "Varnholt", true}, {"^v?r", "Varnholt", true}, {"^?$", "ab", false},
+        {"a*a*a*a", "banana", false}, {"b?n*a", "banana", true}, {"n?n", "banana", true},
+        {"^?$", "\xC3\xA9", true},  // one character of two bytes
+        {"^??$", "\xC3\xA9", false}, {"^Caf?$", "Caf\xC3\xA9", true}, {"\xC3\xA9$", "caf\xC3\xA9", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(patternMatches(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;

@@ -300,7 +300,7 @@ TEST(TerminalOutlet, AWatchShowsTheChangesThatPassItsSelection) {
     options.where = {parseWhereCondition("vendor=0x0001")};
     options.states = {"online"};
     std::ostringstream out;
-    TerminalOutlet terminal(options, "mqtt://127.0.0.1:1883", out);
+    TerminalOutlet terminal(options, {"zuvornsys", "", "mqtt://127.0.0.1:1883", out, out});
     LabState lab("zuvornsys");
     const LabState::ChangeSink sink = [&](const LabChange &change) { terminal.changed(change, lab); };
     terminal.whole(lab, true);
@@ -329,23 +329,89 @@ TEST(TerminalOutlet, AWatchShowsTheChangesThatPassItsSelection) {
     EXPECT_EQ(shown, expected);
 }
 
+// A station going offline is shown as stopped (its clean stop) or lost (its will), in both forms.
+TEST(TerminalOutlet, AWatchTellsAStoppedStationFromALostOne) {
+    for (const bool json : {false, true}) {
+        TerminalOptions options;
+        options.watch = true;
+        options.json = json;
+        std::ostringstream out;
+        TerminalOutlet terminal(options, {"zuvornsys", "", "mqtt://127.0.0.1:1883", out, out});
+        LabState lab("zuvornsys");
+        const LabState::ChangeSink sink = [&](const LabChange &change) { terminal.changed(change, lab); };
+        for (const char *station : {"alpha", "bravo"})
+            lab.take(statusMessage(station, true), &sink);
+        lab.take(read("zuvornsys/alpha/status", offlineStatus("2027-01-02T09:00:00Z")), &sink);
+        lab.take(statusMessage("bravo", false), &sink);
+        std::vector<std::string> shown;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            shown.push_back(json ? Json::parse(line).value("offline", "-") : line.substr(line.find("  ") + 2));
+        const std::vector<std::string> expected =
+            json ? std::vector<std::string>{"-", "-", "stopped", "lost"}
+                 : std::vector<std::string>{"alpha  online", "bravo  online", "alpha  offline (stopped)",
+                                            "bravo  offline (lost)"};
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 TEST(LabOutput, LinesByStationWithEmptyStationsAndTheSelection) {
     LabState lab("zuvornsys");
-    lab.take(statusMessage("bravo", false), nullptr);
+    lab.take(read("zuvornsys/bravo/status", offlineStatus("2027-01-02T09:00:00Z")), nullptr);
+    lab.take(statusMessage("delta", false), nullptr); // lost: its will
     lab.take(deviceMessage("charlie", board("00000009", 1)), nullptr); // no status seen
-    lab.take(statusMessage("alpha", true), nullptr);
-    lab.take(deviceMessage("alpha", board("00000002", 1)), nullptr);
+    lab.take(read("zuvornsys/alpha/status", onlineStatus("2027-01-02T10:00:00Z", ExpertIdentity{"", "ZU", "", "1"}, 2)),
+             nullptr);
+    lab.take(deviceMessage("alpha", board("00000002", 0x1D7A), "2027-01-02T10:00:01Z"), nullptr);
     lab.take(deviceMessage("alpha", board("00000001", 1)), nullptr);
     std::ostringstream csv;
     printLabCsv(csv, labLines(lab.stations(), {}));
-    EXPECT_EQ(csv.str(), "station,state,item,bus,vendor,product,serial,location\n"
-                         "alpha,online,00000001,pci,Varnholt (0x0001),,00C0FFEE,\"3/0/1, chassis 2\"\n"
-                         "alpha,online,00000002,pci,Varnholt (0x0001),,00C0FFEE,\"3/0/1, chassis 2\"\n"
-                         "bravo,offline,,,,,,\n"
-                         "charlie,unknown,00000009,pci,Varnholt (0x0001),,00C0FFEE,\"3/0/1, chassis 2\"\n");
+    EXPECT_EQ(csv.str(),
+              "station,state,since,offline,item,bus,vendor,product,serial,location,vendor_id,vendor_name,product_id,"
+              "product_name,arrived\n"
+              "alpha,online,2027-01-02T10:00:00Z,,00000001,pci,Varnholt (0x0001),,00C0FFEE,\"3/0/1, chassis 2\",0x0001,"
+              "Varnholt,,,T\n"
+              "alpha,online,2027-01-02T10:00:00Z,,00000002,pci,Varnholt (0x1D7A),,00C0FFEE,\"3/0/1, chassis 2\",0x1D7A,"
+              "Varnholt,,,2027-01-02T10:00:01Z\n"
+              "bravo,offline,2027-01-02T09:00:00Z,stopped,,,,,,,,,,,\n"
+              "charlie,unknown,,,00000009,pci,Varnholt (0x0001),,00C0FFEE,\"3/0/1, chassis 2\",0x0001,Varnholt,,,T\n"
+              "delta,offline,,lost,,,,,,,,,,,\n");
     const Json json = labJson(labLines(lab.stations(), {{}, {"offline"}, {}}));
-    EXPECT_EQ(json.dump(), R"([{"station":"bravo","state":"offline","item":null,"bus":null,"vendor":null,)"
-                           R"("product":null,"serial":null,"location":null}])");
+    EXPECT_EQ(json.dump(), R"([{"station":"bravo","state":"offline","since":"2027-01-02T09:00:00Z","offline":"stopped",)"
+                           R"("item":null,"bus":null,"vendor":null,"product":null,"serial":null,"location":null,)"
+                           R"("vendor_id":null,"vendor_name":null,"product_id":null,"product_name":null,"arrived":null},)"
+                           R"({"station":"delta","state":"offline","since":null,"offline":"lost",)"
+                           R"("item":null,"bus":null,"vendor":null,"product":null,"serial":null,"location":null,)"
+                           R"("vendor_id":null,"vendor_name":null,"product_id":null,"product_name":null,"arrived":null}])");
+    const Json alpha = labJson(labLines(lab.stations(), {{"alpha"}, {}, {parseWhereCondition("vendor=0x1D7A")}}));
+    ASSERT_EQ(alpha.size(), 1u);
+    EXPECT_EQ(alpha[0].at("vendor_id"), 0x1D7A); // a number, as inventory's JSON gives it
+    EXPECT_EQ(alpha[0].at("vendor_name"), "Varnholt");
+    EXPECT_TRUE(alpha[0].at("product_id").is_null());
+    EXPECT_EQ(alpha[0].at("arrived"), "2027-01-02T10:00:01Z");
+    EXPECT_EQ(alpha[0].at("offline"), nullptr);
+
+    std::ostringstream table;
+    const std::vector<LabLine> all = labLines(lab.stations(), {});
+    printLabTable(table, all);
+    std::istringstream rows(table.str());
+    std::vector<std::vector<std::string>> cells;
+    for (std::string row; std::getline(rows, row);) {
+        std::vector<std::string> words;
+        std::istringstream split(row);
+        for (std::string word; split >> word;)
+            words.push_back(word);
+        cells.push_back(words);
+    }
+    ASSERT_EQ(cells.size(), 6u) << table.str();
+    EXPECT_EQ(cells[0], (std::vector<std::string>{"station", "state", "since", "item", "bus", "vendor", "product",
+                                                  "serial", "location", "arrived"}));
+    EXPECT_EQ(cells[2].back(), "2027-01-02T10:00:01Z");
+    EXPECT_EQ(cells[3], (std::vector<std::string>{"bravo", "offline", "(stopped)", "2027-01-02T09:00:00Z"}));
+    EXPECT_EQ(cells[5], (std::vector<std::string>{"delta", "offline", "(lost)"}));
+    EXPECT_EQ(labTotals(all), "4 stations (1 online, 2 offline, 1 unknown), 3 devices");
+    EXPECT_EQ(labTotals(labLines(lab.stations(), {{"charlie"}, {}, {}})), "1 station (1 unknown), 1 device");
+
     EXPECT_TRUE(labLines(lab.stations(), {{"bravo"}, {}, {parseWhereCondition("vendor=0x2E4C")}}).empty()); // a device condition hides empty stations
     DeviceRecord odd = board("0000000a", 1);
     odd.properties[3].value = std::string("q\"b\\s\x01\t\xC3\xA9"); // escapes and UTF-8 as the library writes them

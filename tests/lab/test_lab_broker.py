@@ -26,9 +26,9 @@ def publish(kxsys, broker, stations, station, identifiers, user=None, tls=False,
     return process
 
 
-def lab(kxsys, broker, *options, tls=False):
+def lab(kxsys, broker, *options, tls=False, status=0):
     result = kxsys.run(["lab", "--broker", broker.url(tls), *kxsys.credentials(broker, "viewer", tls), *options])
-    assert result.returncode == 0, result.stderr
+    assert result.returncode == status, result.stderr
     return result
 
 
@@ -37,9 +37,15 @@ def lab_json(kxsys, broker, *options, tls=False):
 
 
 def view(kxsys, broker, tls=False):
+<<<<<<< HEAD
     """{station: (state, [items])} as the lab shows it; {} while no station's status is there."""
     result = kxsys.run(["lab", "--broker", broker.url(tls), *kxsys.credentials(broker, "viewer", tls), "--json"])
     if result.returncode == 1 and "no station's status" in result.stderr:
+=======
+    """{station: (state, [items])} as the lab shows it; {} for a lab without a station."""
+    result = kxsys.run(["lab", "--broker", broker.url(tls), *kxsys.credentials(broker, "viewer", tls), "--json"])
+    if result.returncode == 1 and "kxsys: no station under" in result.stderr:
+>>>>>>> main
         return {}
     assert result.returncode == 0, result.stderr
     shown = {}
@@ -70,10 +76,14 @@ def test_the_lab_shows_every_station_and_a_watch_sees_their_changes(kxsys, broke
     for station, identifiers in THREE_STATIONS.items():
         publish(kxsys, broker, stations, station, identifiers)
     until_view(kxsys, broker, {s: ("online", [item(i) for i in ids]) for s, ids in THREE_STATIONS.items()})
-    table = lab(kxsys, broker).stdout.splitlines()
-    assert table[0].split() == ["station", "state", "item", "bus", "vendor", "product", "serial", "location"]
+    shown = lab(kxsys, broker)
+    table = shown.stdout.splitlines()
+    assert table[0].split() == ["station", "state", "since", "item", "bus", "vendor", "product", "serial", "location",
+                                "arrived"]
     assert len(table) == 1 + 6
-    assert re.match(r"bravo\s+online\s+00002b01\s+pci\s+Varnholt \(0x1D7A\)", table[3])
+    time = r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z"
+    assert re.match(rf"bravo\s+online\s+{time}\s+00002b01\s+pci\s+Varnholt \(0x1D7A\).*\s{time}$", table[3])
+    assert shown.stderr == "3 stations (3 online), 6 devices\n"
 
     watch = kxsys.start(["lab", "--broker", broker.url(), "--watch", "--json",
                          *kxsys.credentials(broker, "viewer")], "watch")
@@ -95,6 +105,52 @@ def test_the_lab_shows_every_station_and_a_watch_sees_their_changes(kxsys, broke
     assert {line["station"] for line in lab_json(kxsys, broker, "--station", "bravo")} == {"bravo"}
     assert [line["item"] for line in lab_json(kxsys, broker, "--where", "state=offline")] == [
         "00003c01", "00003c02", "00003c03"]
+
+
+def test_csv_and_json_carry_the_inventorys_columns_and_the_times(kxsys, broker, stations):
+    publish(kxsys, broker, stations, "alpha", [0x1a01])
+    until_view(kxsys, broker, {"alpha": ("online", ["00001a01"])})
+    header = ("station,state,since,offline,item,bus,vendor,product,serial,location,"
+              "vendor_id,vendor_name,product_id,product_name,arrived")
+    csv = lab(kxsys, broker, "--csv")
+    lines = csv.stdout.splitlines()
+    assert (lines[0], len(lines), csv.stderr) == (header, 2, "")
+    [row] = lab_json(kxsys, broker)
+    assert list(row) == header.split(",")
+    assert (row["vendor_id"], row["vendor_name"], row["product_id"], row["product_name"], row["offline"]) == (
+        0x1D7A, "Varnholt", 0x7155, "PCI-7155 Multifunction I/O", None)
+    for time in (row["since"], row["arrived"]):
+        assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z", time), row
+    inventory = kxsys.run(["inventory", "--csv", "--devices", kxsys.path(stations[0].devices)]).stdout.splitlines()
+    assert lines[1].split(",")[4:14] == inventory[1].split(","), (lines[1], inventory[1])
+
+
+def test_nothing_to_show_is_exit_1_with_a_line_saying_why(kxsys, broker, stations):
+    publish(kxsys, broker, stations, "alpha", [0x1a01])
+    until_view(kxsys, broker, {"alpha": ("online", ["00001a01"])})
+    port = broker.url().rsplit(":", 1)[1]
+    cases = [
+        (["--station", "alpha-2"], f"kxsys: no station alpha-2 under {ROOT} on mqtt://127.0.0.1:{port}\n"),
+        (["--root", "zuvornsis"], f"kxsys: no station under zuvornsis on mqtt://127.0.0.1:{port} (is --root right?)\n"),
+        (["--where", "serial=nothing-like-it"], "kxsys: nothing in the lab meets the --where conditions\n"),
+        (["--where", "state=offline"], "kxsys: nothing in the lab meets the --where conditions\n"),
+    ]
+    for options, message in cases:
+        for form in ([], ["--csv"], ["--json"]):
+            result = lab(kxsys, broker, *options, *form, status=1)
+            assert (result.stdout, result.stderr) == ("", message), (options, form)
+    unknown = lab(kxsys, broker, "--where", "colour=red", status=2)
+    assert "or one of station, state, item, bus, vendor" in unknown.stderr, unknown.stderr
+
+
+def test_a_pattern_is_found_anywhere_unless_anchored(kxsys, broker, stations):
+    publish(kxsys, broker, stations, "alpha", [0x1a01, 0x1a02])
+    until_view(kxsys, broker, {"alpha": ("online", ["00001a01", "00001a02"])})
+    for pattern, items in [("serial~=1a02", ["00001a02"]), ("product~=multifunction", ["00001a01", "00001a02"]),
+                           ("serial~=^01001A0", ["00001a01", "00001a02"]), ("serial~=^1A02", None),
+                           ("serial~=1A0$", None), ("serial~=^01001a01$", ["00001a01"])]:
+        result = lab(kxsys, broker, "--json", "--where", pattern, status=0 if items else 1)
+        assert [line["item"] for line in json.loads(result.stdout or "[]")] == (items or []), pattern
 
 
 def test_devices_topics_hold_what_get_prints_with_station_and_since(kxsys, broker, stations):
@@ -134,6 +190,8 @@ def test_a_station_that_stops_is_shown_offline_with_its_last_devices(kxsys, brok
          "-t", f"{ROOT}/alpha/status", "-C", "1", "-W", "5"], capture_output=True, text=True)
     since = json.loads(retained.stdout)["since"]
     assert (since is None) == (offline_since is None)
+    shown = lab_json(kxsys, broker)
+    assert [(line["since"], line["offline"]) for line in shown] == [(since, "lost" if since is None else "stopped")] * 2
 
 
 @pytest.mark.parametrize("persistence", [False, True])
@@ -249,7 +307,7 @@ def test_the_readme_python_snippet_reads_the_lab(kxsys, broker, stations):
     section = readme[readme.index("## A lab's inventory"):]
     snippet = re.search(r"```python\n(.*?)```", section, re.DOTALL).group(1)
     snippet = (snippet.replace('"localhost", 1883', f'"127.0.0.1", {broker.port}')
-               .replace('"viewer-password"', f'"{broker.passwords["viewer"]}"'))
+               .replace('"viewer password"', f'"{broker.passwords["viewer"]}"'))
     result = subprocess.run([sys.executable, "-c", snippet], capture_output=True, text=True, timeout=30)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == ["alpha 00001a01 PCI-7155 Multifunction I/O 01001A01"]

@@ -11,7 +11,8 @@ namespace kxsys {
     COMMAND(get)                \
     COMMAND(watch)              \
     COMMAND(publish)            \
-    COMMAND(lab)
+    COMMAND(lab)                \
+    COMMAND(history)
 
 #define KXSYS_DECLARE_COMMAND(name) extern const Command name##Command;
 KXSYS_COMMANDS(KXSYS_DECLARE_COMMAND)

@@ -1,6 +1,7 @@
 #include "filter/TextMatch.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kxsys {
 namespace {
@@ -29,7 +30,7 @@ bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // The classic backtracking walk: on a mismatch, the last * takes one more character.
-bool patternMatches(std::string_view pattern, std::string_view text) {
+bool wholeTextMatches(std::string_view pattern, std::string_view text) {
     size_t p = 0, t = 0;
     size_t starAt = std::string_view::npos, resumeAt = 0;
     while (t < text.size()) {
@@ -53,6 +54,24 @@ bool patternMatches(std::string_view pattern, std::string_view text) {
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
     return p == pattern.size();
+}
+
+// As grep finds a word: anywhere in the text, unless ^ ties the pattern to its start or $ to its end.
+bool patternMatches(std::string_view pattern, std::string_view text) {
+    const bool fromStart = !pattern.empty() && pattern.front() == '^';
+    if (fromStart)
+        pattern.remove_prefix(1);
+    const bool toEnd = !pattern.empty() && pattern.back() == '$';
+    if (toEnd)
+        pattern.remove_suffix(1);
+    std::string whole;
+    whole.reserve(pattern.size() + 2);
+    if (!fromStart)
+        whole += '*';
+    whole += pattern;
+    if (!toEnd)
+        whole += '*';
+    return wholeTextMatches(whole, text);
 }
 
 } // namespace kxsys

@@ -139,7 +139,7 @@ Test patternTest(const std::string &name, const std::string &pattern) {
 
 } // namespace
 
-WhereCondition parseWhereCondition(const std::string &text) {
+WhereCondition parseWhereCondition(const std::string &text, const std::vector<std::string> &otherNames) {
     const size_t equals = text.find('=');
     const bool pattern = equals != std::string::npos && equals > 0 && text[equals - 1] == '~';
     const size_t nameEnd = pattern ? equals - 1 : equals;
@@ -156,6 +156,8 @@ WhereCondition parseWhereCondition(const std::string &text) {
         return {text, columnTest(name, *column, value)};
     }
     std::string columns;
+    for (const std::string &other : otherNames)
+        columns += (columns.empty() ? "" : ", ") + other;
     for (InventoryColumn column : kInventoryColumns)
         columns += std::string(columns.empty() ? "" : ", ") + std::string(columnName(column));
     throw UsageError("--where: unknown name '" + name + "' (a tag name such as kTagVendorId, or one of " + columns +

@@ -16,8 +16,9 @@ struct WhereCondition {
 };
 
 // Throws UsageError naming the fault: no "=", an unknown NAME, or a VALUE that does not parse
-// as NAME's type.
-WhereCondition parseWhereCondition(const std::string &text);
+// as NAME's type. otherNames are the names the command reads itself before asking here (the
+// lab's station and state): the message for an unknown name lists them too.
+WhereCondition parseWhereCondition(const std::string &text, const std::vector<std::string> &otherNames = {});
 
 // True when every condition holds (and so when there is none).
 bool meetsAll(const std::vector<WhereCondition> &conditions, const DeviceRecord &device);

@@ -13,8 +13,10 @@ const OptionSpec kWhereOption{"--where", true, R"(
                    false; texts without regard to case. vendor and product
                    take the name or the number, bus a name (pci, usb, ...) or
                    the class number, item any spelling of it. PATTERN is
-                   shell-style, without regard to case: * any run of
-                   characters, ? one character (vendor~='varn*').
+                   found anywhere in the text, as grep finds a word, without
+                   regard to case: * any run of characters, ? one character,
+                   a leading ^ ties it to the start and a trailing $ to the
+                   end (product~=logger, serial~='^01A2$').
 )"};
 
 std::vector<WhereCondition> whereConditions(const Invocation &invocation) {

@@ -17,9 +17,12 @@ namespace kxsys::lab {
 // What an outlet is made with once the run starts.
 struct LabRunContext {
     std::string root;   // the topic root
+    std::string station; // --station NAME, or "" for every station
     std::string broker; // the broker as the messages name it, "mqtt://HOST:PORT"
     std::ostream &out;
     std::ostream &err;
+    // Set once every outlet is made: whether the run goes on after the lab was first whole.
+    const bool *runsUntilStopped = nullptr;
 };
 
 // Makes the outlet; may throw SetupError (then the run does not start).

@@ -89,7 +89,8 @@ LabRunOptions labRunOptions(const Invocation &invocation, const std::vector<cons
 
 int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err) {
     catchStopRequests();
-    const LabRunContext context{options.root, options.broker.url.text(), out, err};
+    bool runsUntilStopped = false;
+    const LabRunContext context{options.root, options.station, options.broker.url.text(), out, err, &runsUntilStopped};
     std::vector<std::unique_ptr<LabOutlet>> outlets;
     std::vector<LabOutlet *> attached;
     for (const LabOutletMaker &make : options.outlets) {
@@ -98,6 +99,7 @@ int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err) {
     }
     const bool untilStopped = std::any_of(attached.begin(), attached.end(),
                                           [](const LabOutlet *outlet) { return !outlet->finishedWhenWhole(); });
+    runsUntilStopped = untilStopped;
 
     const bool properties = std::any_of(attached.begin(), attached.end(),
                                         [](const LabOutlet *outlet) { return outlet->readsProperties(); });

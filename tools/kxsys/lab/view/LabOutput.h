@@ -1,6 +1,6 @@
-// The lab printed: the inventory's columns with the station and its state in front, one line per
-// device and one for each station without a device; as a table, CSV or a JSON array. And the
-// watch's lines, one for each change shown.
+// The lab printed: the station, its state and since when in front of the inventory's columns and
+// the device's arrival, one line per device and one for each station without a device; as a table
+// (with its totals apart), CSV or a JSON array. And the watch's lines, one for each change shown.
 #pragma once
 
 #include "filter/WhereCondition.h"
@@ -15,9 +15,8 @@ namespace kxsys::lab {
 
 // Points into the model's stations, which must outlive it.
 struct LabLine {
-    const std::string *station;
-    const char *state;
-    const LabDeviceLine *device; // null: a station without a device
+    const LabStation *station;
+    const LabDevice *device; // null: a station without a device
 };
 
 // Which lines the lab shows: --where station=NAME and state=STATE, the devices meeting every
@@ -34,9 +33,16 @@ bool isSelected(const LabSelection &selection, const LabDevice &device);
 
 std::vector<LabLine> labLines(const std::map<std::string, LabStation> &stations, const LabSelection &selection);
 
+// station, state, since, item, bus, vendor, product, serial, location, arrived; the state of an
+// offline station as "offline (stopped)" or "offline (lost)", its texts escaped for the terminal.
 void printLabTable(std::ostream &out, const std::vector<LabLine> &lines);
+// "3 stations (2 online, 1 offline), 2 devices": what the table showed, for standard error.
+std::string labTotals(const std::vector<LabLine> &lines);
+// station, state, since, offline (stopped, lost or empty), the inventory's ten columns, arrived.
 void printLabCsv(std::ostream &out, const std::vector<LabLine> &lines);
-// [{"station", "state", "item", "bus", ...}]; a station without a device has null device keys.
+// [{"station", "state", "since", "offline", "item", "bus", ..., "vendor_id", ..., "arrived"}]: the
+// CSV's keys, ids as numbers as inventory gives them; null for what is not known or not there
+// (every device key of a station without a device).
 Json labJson(const std::vector<LabLine> &lines);
 void writeLabJson(std::ostream &out, const std::vector<LabLine> &lines);
 
@@ -47,9 +53,11 @@ struct ShownChange {
     const std::string &station;
     const std::string &item;           // Arrival, Removal
     const LabDeviceLine *line = nullptr; // Arrival
+    bool lost = false;                   // Offline: by its will, not stopped
 };
 
-// "TIME  STATION  online", "TIME  STATION  arrival  ITEM  product  serial", or one JSON object.
+// "TIME  STATION  online", "TIME  STATION  offline (lost)", "TIME  STATION  arrival  ITEM  product
+// serial", or one JSON object (an offline one with "offline": "stopped" or "lost").
 void printLabChange(std::ostream &out, const ShownChange &change, const std::string &time, bool json);
 
 } // namespace kxsys::lab

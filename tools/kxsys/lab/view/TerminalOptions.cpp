@@ -18,7 +18,9 @@ const OptionSpec kLabWhereOption{"--where", true, R"(
   --where NAME=VALUE
                    show only what meets every condition: station=NAME,
                    state=online|offline|unknown, or a device condition as for
-                   inventory (a column or a tag name; NAME~=PATTERN too)
+                   inventory (a column or a tag name; NAME~=PATTERN finds
+                   the pattern anywhere, ^ and $ anchor it). When nothing
+                   meets them: a line on standard error, exit status 1
 )"};
 } // namespace
 
@@ -47,7 +49,7 @@ TerminalOptions terminalOptions(const Invocation &invocation) {
                 throw UsageError("--where state: '" + value + "' is not online, offline or unknown");
             options.states.push_back(value);
         } else {
-            options.where.push_back(parseWhereCondition(text));
+            options.where.push_back(parseWhereCondition(text, {"station", "state"}));
         }
     }
     return options;

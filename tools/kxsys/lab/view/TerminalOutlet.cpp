@@ -2,11 +2,23 @@
 
 #include "lab/codec/StationMessages.h"
 
-namespace kxsys::lab {
+#include <stdexcept>
 
-TerminalOutlet::TerminalOutlet(const TerminalOptions &options, std::string broker, std::ostream &out)
-    : options_(options), selection_{options.stations, options.states, options.where}, broker_(std::move(broker)),
-      out_(out) {}
+namespace kxsys::lab {
+namespace {
+
+// The lab has nothing the command line asks for: exit status 1 with the message.
+class NothingToShow : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
+TerminalOutlet::TerminalOutlet(const TerminalOptions &options, const LabRunContext &context)
+    : options_(options), selection_{options.stations, options.states, options.where}, broker_(context.broker),
+      root_(context.root), station_(context.station), out_(context.out), err_(context.err),
+      runsUntilStopped_(context.runsUntilStopped) {}
 
 void TerminalOutlet::whole(const LabModel &lab, bool first) {
     if (!first)
@@ -19,13 +31,32 @@ void TerminalOutlet::whole(const LabModel &lab, bool first) {
 
 void TerminalOutlet::printLab(const LabModel &lab) {
     const std::vector<LabLine> lines = labLines(lab.stations(), selection_);
-    if (options_.json)
+    if (lines.empty()) {
+        if (runsUntilStopped_ && *runsUntilStopped_) { // another outlet goes on: say why, and keep running
+            err_ << "kxsys: " << emptyReason(lab) << std::endl;
+            return;
+        }
+        throw NothingToShow(emptyReason(lab));
+    }
+    if (options_.json) {
         writeLabJson(out_, lines);
-    else if (options_.csv)
+    } else if (options_.csv) {
         printLabCsv(out_, lines);
-    else
+    } else {
         printLabTable(out_, lines);
+        out_.flush();
+        err_ << labTotals(lines) << std::endl; // beside the table, never in what a script reads of it
+    }
     out_.flush();
+}
+
+// Nothing printed, and the cause as a line: a script tests the exit status, a person reads why.
+std::string TerminalOutlet::emptyReason(const LabModel &lab) const {
+    if (!station_.empty() && lab.stations().empty())
+        return "no station " + station_ + " under " + root_ + " on " + broker_;
+    if (lab.stations().empty())
+        return "no station under " + root_ + " on " + broker_ + " (is --root right?)";
+    return "nothing in the lab meets the --where conditions";
 }
 
 void TerminalOutlet::printWatching() {
@@ -47,7 +78,9 @@ void TerminalOutlet::changed(const LabChange &change, const LabModel &lab) {
     const auto selected = [this](const LabDevice *device) { return device && isSelected(selection_, *device); };
     switch (change.kind) {
     case LabChange::Kind::StationOnline: show(ShownChange::Kind::Online, change, nullptr); break;
-    case LabChange::Kind::StationOffline: show(ShownChange::Kind::Offline, change, nullptr); break;
+    case LabChange::Kind::StationOffline:
+        show(ShownChange::Kind::Offline, change, nullptr, station->second.lost);
+        break;
     case LabChange::Kind::Arrival:
         if (selected(change.device))
             show(ShownChange::Kind::Arrival, change, &change.device->line);
@@ -68,8 +101,8 @@ void TerminalOutlet::changed(const LabChange &change, const LabModel &lab) {
     }
 }
 
-void TerminalOutlet::show(ShownChange::Kind kind, const LabChange &change, const LabDeviceLine *line) {
-    printLabChange(out_, ShownChange{kind, change.station, change.item, line}, timeNow(), options_.json);
+void TerminalOutlet::show(ShownChange::Kind kind, const LabChange &change, const LabDeviceLine *line, bool lost) {
+    printLabChange(out_, ShownChange{kind, change.station, change.item, line, lost}, timeNow(), options_.json);
 }
 
 void TerminalOutlet::stopped() {
@@ -86,7 +119,7 @@ namespace {
 
 LabOutletMaker parseTerminal(const Invocation &invocation) {
     return [options = terminalOptions(invocation)](const LabRunContext &context) {
-        return std::make_unique<TerminalOutlet>(options, context.broker, context.out);
+        return std::make_unique<TerminalOutlet>(options, context);
     };
 }
 

@@ -1,5 +1,6 @@
 // The first outlet: the lab on the terminal. Without --watch it prints the lab once it is whole
-// (a table, CSV or JSON) and is done; with --watch it prints a "watching" line, then each change
+// (a table with its totals on standard error, CSV or JSON) and is done, or, when nothing is left
+// to show, fails with a line saying why (exit status 1, as inventory's --where); with --watch it prints a "watching" line, then each change
 // that passes --where as it comes, and a "stopped" line at the end.
 #pragma once
 
@@ -14,7 +15,7 @@ namespace kxsys::lab {
 
 class TerminalOutlet final : public LabOutlet {
 public:
-    TerminalOutlet(const TerminalOptions &options, std::string broker, std::ostream &out);
+    TerminalOutlet(const TerminalOptions &options, const LabRunContext &context);
 
     void whole(const LabModel &lab, bool first) override;
     void changed(const LabChange &change, const LabModel &lab) override;
@@ -24,13 +25,18 @@ public:
 
 private:
     void printLab(const LabModel &lab);
+    std::string emptyReason(const LabModel &lab) const;
     void printWatching();
-    void show(ShownChange::Kind kind, const LabChange &change, const LabDeviceLine *line);
+    void show(ShownChange::Kind kind, const LabChange &change, const LabDeviceLine *line, bool lost = false);
 
     const TerminalOptions options_;
     const LabSelection selection_;
     const std::string broker_;
+    const std::string root_;
+    const std::string station_; // --station, or ""
     std::ostream &out_;
+    std::ostream &err_;
+    const bool *runsUntilStopped_;
 };
 
 // The terminal's options and its making, for `kxsys lab`: always attached.

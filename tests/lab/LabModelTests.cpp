@@ -341,7 +341,7 @@ TEST(TerminalOutlet, AWatchTellsAStoppedStationFromALostOne) {
         const LabState::ChangeSink sink = [&](const LabChange &change) { terminal.changed(change, lab); };
         for (const char *station : {"alpha", "bravo"})
             lab.take(statusMessage(station, true), &sink);
-        lab.take(read("zuvornsys/alpha/status", offlineStatus("2027-01-02T09:00:00Z")), &sink);
+        lab.take(read("zuvornsys/alpha/status", offlineStatus("2027-01-02T09:00:00Z", 0, PublisherIdentity{})), &sink);
         lab.take(statusMessage("bravo", false), &sink);
         std::vector<std::string> shown;
         std::istringstream lines(out.str());
@@ -357,10 +357,10 @@ TEST(TerminalOutlet, AWatchTellsAStoppedStationFromALostOne) {
 
 TEST(LabOutput, LinesByStationWithEmptyStationsAndTheSelection) {
     LabState lab("zuvornsys");
-    lab.take(read("zuvornsys/bravo/status", offlineStatus("2027-01-02T09:00:00Z")), nullptr);
+    lab.take(read("zuvornsys/bravo/status", offlineStatus("2027-01-02T09:00:00Z", 0, PublisherIdentity{})), nullptr);
     lab.take(statusMessage("delta", false), nullptr); // lost: its will
     lab.take(deviceMessage("charlie", board("00000009", 1)), nullptr); // no status seen
-    lab.take(read("zuvornsys/alpha/status", onlineStatus("2027-01-02T10:00:00Z", ExpertIdentity{"", "ZU", "", "1"}, 2)),
+    lab.take(read("zuvornsys/alpha/status", onlineStatus("2027-01-02T10:00:00Z", ExpertIdentity{"", "ZU", "", "1"}, 2, PublisherIdentity{})),
              nullptr);
     lab.take(deviceMessage("alpha", board("00000002", 0x1D7A), "2027-01-02T10:00:01Z"), nullptr);
     lab.take(deviceMessage("alpha", board("00000001", 1)), nullptr);

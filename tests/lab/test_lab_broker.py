@@ -37,15 +37,9 @@ def lab_json(kxsys, broker, *options, tls=False):
 
 
 def view(kxsys, broker, tls=False):
-<<<<<<< HEAD
-    """{station: (state, [items])} as the lab shows it; {} while no station's status is there."""
-    result = kxsys.run(["lab", "--broker", broker.url(tls), *kxsys.credentials(broker, "viewer", tls), "--json"])
-    if result.returncode == 1 and "no station's status" in result.stderr:
-=======
     """{station: (state, [items])} as the lab shows it; {} for a lab without a station."""
     result = kxsys.run(["lab", "--broker", broker.url(tls), *kxsys.credentials(broker, "viewer", tls), "--json"])
-    if result.returncode == 1 and "kxsys: no station under" in result.stderr:
->>>>>>> main
+    if result.returncode == 1 and ("kxsys: no station under" in result.stderr or "no station's status" in result.stderr):
         return {}
     assert result.returncode == 0, result.stderr
     shown = {}
@@ -358,11 +352,11 @@ def test_a_lab_without_any_status_says_so_and_exits_1(kxsys, broker):
     result = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--wait", "0.5"])
     assert result.returncode == 1
     lines = lines_but_the_version_note(result.stderr)
-    assert len(lines) == 1 and "no station's status arrived" in lines[0] and "exact topics only" in lines[0], lines
+    assert lines == [f"kxsys: no station under {ROOT} on {broker.url()} (is --root right?)"], lines
     one = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--wait", "0.5",
                      "--station", "ghost"])
     assert one.returncode == 1
-    assert lines_but_the_version_note(one.stderr) == [f"kxsys: no status of the station ghost arrived from {broker.url()}"]
+    assert lines_but_the_version_note(one.stderr) == [f"kxsys: no station ghost under {ROOT} on {broker.url()}"]
 
 
 def test_a_station_of_an_older_kxsys_is_still_shown(kxsys, broker):

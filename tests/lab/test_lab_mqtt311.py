@@ -138,13 +138,8 @@ def front(broker, request):
 
 def view(kxsys, broker, front):
     result = kxsys.run(["lab", "--broker", front.url(), "--json", *kxsys.credentials(broker, "viewer")])
-<<<<<<< HEAD
-    if result.returncode == 1 and "no station's status" in result.stderr:
-        return {}
-=======
-    if result.returncode == 1 and "kxsys: no station under" in result.stderr:
+    if result.returncode == 1 and ("kxsys: no station under" in result.stderr or "no station's status" in result.stderr):
         return {}  # nothing published yet
->>>>>>> main
     assert result.returncode == 0, result.stderr
     shown = {}
     for line in json.loads(result.stdout):

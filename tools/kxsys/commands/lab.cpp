@@ -32,19 +32,8 @@ extern const Command labCommand{
     R"(Usage: kxsys lab --broker URL [OPTIONS] [--json | --csv] [--watch]
 
 Reads what the stations of a lab publish ('kxsys publish') from its broker and
-<<<<<<< HEAD
 prints, once the lab is whole (every station's status, and as many devices of
 its session as it counts), one line per device: the station, its state (online, offline, or unknown when it has no
-status) and the inventory's columns; a station without a device is a line of
-its own. --station NAME shows one station. With --watch: arrivals, removals
-and stations going online and offline as they come, until Ctrl-C (one JSON
-object a line with --json). A message under ROOT that no station wrote is a
-warning on standard error, and skipped. A lab still short --wait SECONDS
-after the broker's last message is printed with one warning line per short
-station and exit status 3; when no station's status arrives, exit status 1.
-=======
-prints, once the broker has delivered its retained messages, one line per
-device: the station, its state (online, offline, or unknown when it has no
 status; an offline one stopped or lost) and since when, the inventory's
 columns and when the device arrived; a station without a device is a line of
 its own. The table's totals go to standard error. --station NAME shows one
@@ -52,8 +41,9 @@ station. When nothing is left to show (no such station, nothing under ROOT,
 nothing meeting --where): a line on standard error, exit status 1. With
 --watch: arrivals, removals and stations going online and offline as they
 come, until Ctrl-C (one JSON object a line with --json). A message under ROOT that no station wrote is a
-warning on standard error, and skipped.
->>>>>>> main
+warning on standard error, and skipped. A lab still short --wait SECONDS
+after the broker's last message is printed with one warning line per short
+station and exit status 3; when no station's status arrives, exit status 1.
 )",
     lab::labRunOptionList(outletKinds()), prepare};
 

@@ -109,8 +109,6 @@ int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err) {
     MqttSession session(options.broker, clientId("lab"), std::nullopt, feed.handlers());
     feed.attach(session);
     session.start();
-    if (const std::string reason = session.fallbackReason(); !reason.empty())
-        err << "kxsys: note: " << session.brokerText() << " speaks MQTT 3.1.1 (" << reason << ")" << std::endl;
     if (!feed.runUntilWhole(kRetainedSetCap)) {
         rethrowOutletFailure(feed);
         throw SetupError("the broker " + session.brokerText() + " did not end its retained messages");

@@ -3,6 +3,8 @@
 #include "filter/WhereOption.h"
 #include "host/ExpertSession.h"
 #include "report/JsonOutput.h"
+#include "text/JsonText.h"
+#include "text/TerminalText.h"
 
 namespace kxsys {
 namespace {
@@ -23,11 +25,11 @@ CommandRun prepare(const Invocation &invocation) {
         if (names.empty() && !where.empty())
             return noDeviceMeets(context);
         if (context.invocation.json) {
-            context.out << Json(names).dump(2) << '\n';
+            context.out << jsonText(Json(names), 2) << '\n';
             return 0;
         }
         for (const std::string &name : names)
-            context.out << name << '\n';
+            context.out << terminalText(name) << '\n';
         return 0;
     };
 }

@@ -1,6 +1,8 @@
 #include "lab/LabOutput.h"
 
 #include "report/TextColumns.h"
+#include "text/JsonText.h"
+#include "text/TerminalText.h"
 
 #include <algorithm>
 #include <exception>
@@ -97,39 +99,6 @@ Json labJson(const std::vector<LabLine> &lines) {
 
 namespace {
 
-// A JSON string as the JSON library writes it (the texts came from its parser: valid UTF-8).
-void appendJsonString(std::string &out, const std::string &text) {
-    static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    size_t plain = 0; // the start of the run of characters that need no escape
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(text, plain, i - plain);
-        plain = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    out.append(text, plain, std::string::npos);
-    out += '"';
-}
-
-} // namespace
-
-namespace {
-
 const std::string kStateTexts[] = {"online", "offline", "unknown"};
 
 const std::string *stateString(const char *state) {
@@ -221,16 +190,16 @@ void printLabChange(std::ostream &out, const LabChange &change, const std::strin
                 device[std::string(columnName(kInventoryColumns[i]))] = change.line[i];
             line["device"] = std::move(device);
         }
-        out << line.dump() << std::endl;
+        out << jsonText(line) << std::endl;
         return;
     }
-    out << time << "  " << change.station << "  " << changeName(change.kind);
+    out << time << "  " << terminalText(change.station, kTableCellWidth) << "  " << changeName(change.kind);
     if (change.kind == LabChange::Kind::Arrival || change.kind == LabChange::Kind::Removal)
-        out << "  " << change.item;
+        out << "  " << terminalText(change.item, kTableCellWidth);
     if (change.kind == LabChange::Kind::Arrival) {
         for (InventoryColumn column : {InventoryColumn::Product, InventoryColumn::Serial})
             if (!change.line[columnIndex(column)].empty())
-                out << "  " << change.line[columnIndex(column)];
+                out << "  " << terminalText(change.line[columnIndex(column)], kTableCellWidth);
     }
     out << std::endl;
 }

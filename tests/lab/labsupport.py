@@ -155,12 +155,17 @@ class Kxsys:
 
     def credentials(self, broker, user, tls=False):
         password_file = os.path.join(self.folder, f"password-{user}")
-        with open(password_file, "w") as f:
-            f.write(broker.passwords[user] + "\n")
+        write_secret(password_file, broker.passwords[user] + "\n")
         options = ["--username", user, "--password-file", self.path(password_file)]
         if tls:
             options += ["--tls-ca", self.path(os.path.join(broker.certificates, "ca.crt"))]
         return options
+
+
+def write_secret(path, text, mode=0o600):
+    """A file only its owner may read, as a password file should be."""
+    with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, mode), "w") as f:
+        f.write(text)
 
 
 def board(identifier, serial):

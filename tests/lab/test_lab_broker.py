@@ -151,8 +151,7 @@ def test_connections_that_cannot_be_made_end_with_one_line(kxsys, broker, certif
     devices = os.path.join(folder, "devices.json")
     write_devices(devices, [0x1a01])
     wrong_password = os.path.join(folder, "wrong")
-    with open(wrong_password, "w") as f:
-        f.write("not the password\n")
+    labsupport.write_secret(wrong_password, "not the password\n")
     refused_port = labsupport.free_port()
     base = ["publish", "--station", "alpha", "--devices", kxsys.path(devices)]
     cases = [

@@ -11,6 +11,7 @@ std::vector<const OptionSpec *> labOptionList() {
     options.push_back(&lab::kLabWhereOption);
     options.push_back(&lab::kLabCsvOption);
     options.push_back(&lab::kLabWatchOption);
+    options.push_back(&lab::kLabMaxMessageOption);
     return options;
 }
 

@@ -4,6 +4,8 @@
 
 #include "filter/WhereCondition.h"
 #include "lab/LabTopics.h"
+#include "lab/MessageLimits.h"
+#include "lab/StatusFromJson.h"
 #include "report/Inventory.h"
 
 #include <array>
@@ -15,13 +17,6 @@
 namespace kxsys::lab {
 
 using InventoryLine = std::array<std::string, kInventoryColumns.size()>;
-
-struct StationStatus {
-    bool online = false;
-    std::optional<std::string> since; // null from a will: the station died
-    std::string expertName;
-    std::string expertVersion;
-};
 
 struct LabMessage {
     enum class Kind { Junk, Status, Device, DeviceCleared, Other };
@@ -35,8 +30,9 @@ struct LabMessage {
 };
 
 // Reads a message under root. Pure: any thread may read messages at once. Events and other
-// station topics that are not shown are Kind::Other.
+// station topics that are not shown are Kind::Other. A payload beyond the limits, and one that
+// memory does not suffice to read, is junk: skipped, with a warning.
 LabMessage readLabMessage(const std::string &root, std::string_view topic, std::string_view payload,
-                          const std::vector<WhereCondition> &deviceConditions);
+                          const std::vector<WhereCondition> &deviceConditions, const MessageLimits &limits = {});
 
 } // namespace kxsys::lab

@@ -27,13 +27,21 @@ const OptionSpec kPasswordFileOption{"--password-file", true, R"(
 )"};
 const OptionSpec kTlsCaOption{"--tls-ca", true, R"(
   --tls-ca FILE    the CA certificate the broker's certificate must verify
-                   against (mqtts://; default: the system's certificates)
+                   against (mqtts://; default: the system's certificates:
+                   SSL_CERT_FILE and SSL_CERT_DIR when set, else the
+                   distribution's bundle; on Windows ca-certificates.crt
+                   beside kxsys.exe)
 )"};
 const OptionSpec kTlsCertOption{"--tls-cert", true, R"(
   --tls-cert FILE  this client's certificate (with --tls-key)
 )"};
 const OptionSpec kTlsKeyOption{"--tls-key", true, R"(
   --tls-key FILE   the key of --tls-cert
+)"};
+const OptionSpec kTlsKeyPasswordOption{"--tls-key-password-file", true, R"(
+  --tls-key-password-file FILE
+                   the passphrase of --tls-key: the file's first line (a key
+                   with a passphrase is refused without it; never asked for)
 )"};
 const OptionSpec kKeepaliveOption{"--keepalive", true, R"(
   --keepalive SECONDS
@@ -70,12 +78,15 @@ BrokerAccess brokerAccess(const Invocation &invocation) {
     access.caFile = valueOr(invocation, kTlsCaOption);
     access.certFile = valueOr(invocation, kTlsCertOption);
     access.keyFile = valueOr(invocation, kTlsKeyOption);
+    access.keyPasswordFile = valueOr(invocation, kTlsKeyPasswordOption);
     if (const std::optional<std::string> keepalive = invocation.value(kKeepaliveOption.name))
         access.keepaliveSeconds = keepaliveSeconds(*keepalive);
     if (!access.passwordFile.empty() && access.username.empty())
         throw UsageError("--password-file belongs with --username");
     if (access.certFile.empty() != access.keyFile.empty())
         throw UsageError("--tls-cert and --tls-key go together");
+    if (!access.keyPasswordFile.empty() && access.keyFile.empty())
+        throw UsageError("--tls-key-password-file belongs with --tls-key");
     if (!access.url.tls && (!access.caFile.empty() || !access.certFile.empty()))
         throw UsageError("the TLS options need an mqtts:// broker");
     return access;
@@ -103,6 +114,11 @@ const OptionSpec kLabWatchOption{"--watch", false, R"(
   --watch          print arrivals, removals and stations going online and
                    offline as they come, one line each, until Ctrl-C
 )"};
+const OptionSpec kLabMaxMessageOption{"--max-message", true, R"(
+  --max-message SIZE
+                   skip, with a warning, a message larger than SIZE bytes
+                   (K or M after it: 1024 or 1048576 bytes; default: 256K)
+)"};
 const OptionSpec kLabWhereOption{"--where", true, R"(
   --where NAME=VALUE
                    show only what meets every condition: station=NAME,
@@ -113,7 +129,7 @@ const OptionSpec kLabWhereOption{"--where", true, R"(
 const std::vector<const OptionSpec *> &brokerOptions() {
     static const std::vector<const OptionSpec *> kOptions = {
         &kBrokerOption,       &kRootOption,  &kStationOption,  &kUsernameOption, &kPasswordFileOption,
-        &kTlsCaOption,        &kTlsCertOption, &kTlsKeyOption, &kKeepaliveOption};
+        &kTlsCaOption,        &kTlsCertOption, &kTlsKeyOption, &kTlsKeyPasswordOption, &kKeepaliveOption};
     return kOptions;
 }
 
@@ -135,6 +151,9 @@ LabOptions labOptions(const Invocation &invocation) {
     options.json = invocation.json;
     options.csv = invocation.has(kLabCsvOption.name);
     options.watch = invocation.has(kLabWatchOption.name);
+    if (const std::optional<std::string> size = invocation.value(kLabMaxMessageOption.name))
+        options.limits.maxBytes = messageBytes(*size);
+    options.broker.maximumPacketSize = maximumPacketSize(options.limits);
     if (options.json && options.csv)
         throw UsageError("choose one of --json and --csv");
     if (options.csv && options.watch)

@@ -5,7 +5,9 @@
 #include "cli/Command.h"
 #include "filter/WhereCondition.h"
 #include "lab/BrokerUrl.h"
+#include "lab/MessageLimits.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,9 @@ struct BrokerAccess {
     std::string caFile;       // --tls-ca; empty: the system's certificates
     std::string certFile;     // --tls-cert, with --tls-key: the client's own certificate
     std::string keyFile;
+    std::string keyPasswordFile; // --tls-key-password-file: the passphrase of an encrypted key
     int keepaliveSeconds = 30; // --keepalive
+    uint32_t maximumPacketSize = 0; // asked of an MQTT 5 broker; 0: none
 };
 
 struct PublishOptions {
@@ -36,6 +40,7 @@ struct LabOptions {
     std::vector<WhereCondition> where; // on the devices
     std::vector<std::string> stations; // --where station=NAME
     std::vector<std::string> states;   // --where state=online|offline|unknown
+    MessageLimits limits;              // --max-message
     bool json = false;
     bool csv = false;
     bool watch = false;
@@ -45,6 +50,7 @@ struct LabOptions {
 const std::vector<const OptionSpec *> &brokerOptions();
 extern const OptionSpec kLabCsvOption;
 extern const OptionSpec kLabWatchOption;
+extern const OptionSpec kLabMaxMessageOption;
 extern const OptionSpec kLabWhereOption;
 
 // Both throw UsageError naming the fault.

@@ -56,9 +56,10 @@ def make_certificates(folder):
 class Broker:
     """Mosquitto from the distribution as a plain process: a password listener and a TLS one."""
 
-    def __init__(self, folder, certificates, persistence=False):
+    def __init__(self, folder, certificates, persistence=False, extra_config=()):
         self.folder = folder
         self.certificates = certificates
+        self.extra_config = list(extra_config)
         self.port = free_port()
         self.tls_port = free_port()
         self.persistence = persistence
@@ -91,6 +92,7 @@ class Broker:
             f"cafile {os.path.join(certs, 'ca.crt')}",
             f"certfile {os.path.join(certs, 'server.crt')}",
             f"keyfile {os.path.join(certs, 'server.key')}",
+            *self.extra_config,
         ]
         self.config = os.path.join(self.folder, "mosquitto.conf")
         with open(self.config, "w") as config:

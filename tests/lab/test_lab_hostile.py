@@ -148,7 +148,9 @@ def memory_case(kxsys, arguments, limit_mb):
     return process.returncode, read(out_path), read(err_path), peak_kb / 1024
 
 
-needs_native = pytest.mark.skipif(os.environ.get("ZU_KXSYS", "").lower().endswith(".exe"),
+# A sanitizer reserves more address space than any limit the cases set.
+needs_native = pytest.mark.skipif(os.environ.get("ZU_KXSYS", "").lower().endswith(".exe") or
+                                  bool(os.environ.get("ZU_SANITIZE")),
                                   reason="memory limits are set on the native build")
 
 # Well above what the lab needs, far below what the hostile messages would take.
@@ -509,3 +511,67 @@ def test_tls_to_a_plain_port_and_the_reverse_hint_at_the_scheme(kxsys, broker, t
     result = lab_run(kxsys, url, *options, credentials=kxsys.credentials(broker, "viewer"), timeout=60)
     lines = result.stderr.strip().splitlines()
     assert result.returncode == 1 and len(lines) == 1 and re.search(pattern, lines[0]), result.stderr
+
+
+def server_certificate(folder, certificates, name, alt_names, expired=False, self_signed=False):
+    """A server certificate (and key) for the given names, signed by the lab's CA, by itself, or
+    valid only until yesterday."""
+    import datetime
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import rsa
+    from cryptography.x509.oid import NameOID
+    import ipaddress
+
+    key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+    with open(os.path.join(certificates, "ca.key"), "rb") as f:
+        ca_key = serialization.load_pem_private_key(f.read(), None)
+    with open(os.path.join(certificates, "ca.crt"), "rb") as f:
+        ca = x509.load_pem_x509_certificate(f.read())
+    subject = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, name)])
+    now = datetime.datetime.now(datetime.timezone.utc)
+    valid_to = now - datetime.timedelta(days=1) if expired else now + datetime.timedelta(days=2)
+    sans = [x509.IPAddress(ipaddress.ip_address(n)) if n[0].isdigit() else x509.DNSName(n) for n in alt_names]
+    builder = (x509.CertificateBuilder().subject_name(subject)
+               .issuer_name(subject if self_signed else ca.subject).public_key(key.public_key())
+               .serial_number(x509.random_serial_number()).not_valid_before(now - datetime.timedelta(days=3))
+               .not_valid_after(valid_to).add_extension(x509.SubjectAlternativeName(sans), critical=False))
+    certificate = builder.sign(key if self_signed else ca_key, hashes.SHA256())
+    cert_path, key_path = os.path.join(folder, name + ".crt"), os.path.join(folder, name + ".key")
+    with open(cert_path, "wb") as f:
+        f.write(certificate.public_bytes(serialization.Encoding.PEM))
+    with open(key_path, "wb") as f:
+        f.write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                  serialization.NoEncryption()))
+    return cert_path, key_path
+
+
+def test_a_certificate_that_does_not_verify_says_why(kxsys, folder, certificates):
+    servers = {
+        "wrong host": server_certificate(folder, certificates, "broker.lab", ["broker.lab"]),
+        "expired": server_certificate(folder, certificates, "old", ["127.0.0.1"], expired=True),
+        "self-signed": server_certificate(folder, certificates, "selfie", ["127.0.0.1"], self_signed=True),
+    }
+    ports = {name: labsupport.free_port() for name in servers}
+    extra = []
+    for name, (cert, key) in servers.items():
+        extra += [f"listener {ports[name]} 127.0.0.1", f"cafile {os.path.join(certificates, 'ca.crt')}",
+                  f"certfile {cert}", f"keyfile {key}"]
+    broker = labsupport.Broker(folder, certificates, extra_config=extra)
+    broker.start()
+    ca = kxsys.path(os.path.join(certificates, "ca.crt"))
+    other_ca = kxsys.path(os.path.join(certificates, "other-ca.crt"))
+    cases = [
+        ("wrong host", ports["wrong host"], ca, r"the broker's certificate is for broker\.lab, not 127\.0\.0\.1"),
+        ("expired", ports["expired"], ca, r"the broker's certificate expired on \w+ +\d+ [\d:]+ \d{4} GMT"),
+        ("self-signed", ports["self-signed"], ca, r"the broker's certificate is self-signed \(selfie\)"),
+        ("unknown CA", broker.tls_port, other_ca, r"is signed by lab test ca, a CA the trusted certificates do not hold"),
+    ]
+    try:
+        for name, port, trusted, pattern in cases:
+            result = lab_run(kxsys, f"mqtts://127.0.0.1:{port}", "--tls-ca", trusted,
+                             credentials=kxsys.credentials(broker, "viewer"))
+            lines = result.stderr.strip().splitlines()
+            assert result.returncode == 1 and len(lines) == 1 and re.search(pattern, lines[0]), (name, result.stderr)
+    finally:
+        broker.stop()

@@ -4,6 +4,7 @@
 #include "lab/ConnectionErrors.h"
 #include "lab/MessageLimits.h"
 #include "lab/PasswordFile.h"
+#include "lab/TlsDiagnosis.h"
 #include "lab/TlsFiles.h"
 #include "text/TerminalText.h"
 
@@ -63,6 +64,7 @@ struct MqttSession::State {
     MqttHandlers handlers;
     mosquitto *client = nullptr;
     Password keyPassword;     // --tls-key-password-file, read when the key is
+    TrustedCertificates trusted; // what the broker's certificate verifies against
     std::string setupWarning;
     bool connectAnswered = false; // a CONNACK came on the first connection
     std::map<int, std::vector<std::string>> subscriptions; // SUBSCRIBE message id -> its filters
@@ -376,6 +378,7 @@ void MqttSession::setUpTls() {
             state_->setupWarning = state_->keyPassword.warning();
     }
     const std::string &caFile = access.caFile.empty() ? system.file : access.caFile;
+    state_->trusted = {caFile, system.folder};
     const int rc = mosquitto_tls_set(state_->client, caFile.empty() ? nullptr : caFile.c_str(),
                                      system.folder.empty() ? nullptr : system.folder.c_str(),
                                      access.certFile.empty() ? nullptr : access.certFile.c_str(),
@@ -397,14 +400,28 @@ void MqttSession::start() {
                                              state_->access.keepaliveSeconds, nullptr, properties);
     mosquitto_property_free_all(&properties);
     if (rc != MOSQ_ERR_SUCCESS)
-        throw SetupError("cannot connect to " + brokerText() + ": " + state_->failureText(rc));
+        failed(state_->failureText(rc), false);
     state_->network = std::thread([state = state_.get()] { state->runNetwork(); });
     std::unique_lock<std::mutex> lock(state_->mutex);
     if (!state_->changed.wait_for(lock, kStartTimeout, [this] { return state_->answered; }))
         throw SetupError("cannot connect to " + brokerText() + ": no answer from the broker");
-    if (!state_->startFailure.empty())
-        throw SetupError("cannot connect to " + brokerText() + ": " +
-                         failureWithHint(state_->access, state_->startFailure, state_->connectAnswered));
+    if (state_->startFailure.empty())
+        return;
+    const std::string failure = state_->startFailure;
+    const bool answeredConnect = state_->connectAnswered;
+    lock.unlock();
+    failed(failure, answeredConnect);
+}
+
+// The client library tells a certificate that did not verify in those words only: the
+// diagnosis finds out why.
+void MqttSession::failed(std::string failure, bool answeredConnect) const {
+    if (state_->access.url.tls && failure.find("certificate verify failed") != std::string::npos)
+        if (const std::optional<std::string> problem =
+                certificateProblem(state_->access.url.host, state_->access.url.port, state_->trusted))
+            failure = *problem;
+    throw SetupError("cannot connect to " + brokerText() + ": " +
+                     failureWithHint(state_->access, failure, answeredConnect));
 }
 
 PublishOutcome MqttSession::publish(const std::string &topic, const std::string &payload, bool retain) {

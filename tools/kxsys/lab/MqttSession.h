@@ -83,6 +83,7 @@ public:
 
 private:
     void setUpTls();
+    [[noreturn]] void failed(std::string failure, bool answeredConnect) const;
     void stopNetwork(bool clean);
 
     std::unique_ptr<State> state_;

@@ -575,3 +575,13 @@ def test_a_certificate_that_does_not_verify_says_why(kxsys, folder, certificates
             assert result.returncode == 1 and len(lines) == 1 and re.search(pattern, lines[0]), (name, result.stderr)
     finally:
         broker.stop()
+
+
+def test_a_view_that_received_nothing_says_so(kxsys, broker):
+    retain(broker, "alpha", f"{ROOT}/alpha/status", status_message())
+    empty = lab_run(kxsys, broker.url(), "--root", "elsewhere", credentials=viewer(kxsys, broker))
+    assert empty.returncode == 0, empty.stderr
+    assert re.fullmatch(r"kxsys: note: the broker \S+ holds nothing under elsewhere/ that this user may read\n",
+                        empty.stderr), empty.stderr
+    shown = lab_run(kxsys, broker.url(), credentials=viewer(kxsys, broker))
+    assert shown.returncode == 0 and shown.stderr == "" and "alpha" in shown.stdout, shown.stderr

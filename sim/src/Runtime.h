@@ -3,7 +3,7 @@
 // the module may still call at process exit has gone away.
 #pragma once
 
-#include "devices/DeviceFile.h"
+#include "vornsim/DeviceFile.h"
 #include "devices/DeviceFileWatcher.h"
 #include "tree/SimDeviceTree.h"
 

@@ -1,14 +1,12 @@
-// Item names: a device's 32-bit identifier as exactly eight lower-case hexadecimal digits.
+// Item names as the module hands them out: wide texts of the item-name rule (devices/ItemNameRule.h).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
+#include "devices/ItemNameRule.h"
 #include "tsq/StringBase.h"
 
 namespace zu::devices {
-
-inline constexpr size_t kItemNameLength = 8;
 
 // "%.8x" of the identifier, as the system code page widens it.
 zu::tsq::WideString makeItemName(uint32_t identifier);
@@ -25,10 +23,5 @@ struct ItemNameUnits {
     const WCHAR *c_str() const { return units; }
 };
 ItemNameUnits itemNameUnits(uint32_t identifier);
-
-// Reads a name the way a "%x" conversion scans it: leading white space, an optional 0x or 0X,
-// digits of either case, anything after the digits ignored. No digit, a minus sign or a number
-// beyond 32 bits names no device (rather than wrapping onto another identifier).
-std::optional<uint32_t> parseItemName(const char *name);
 
 } // namespace zu::devices

@@ -1,5 +1,9 @@
 // Item names: formatting identifiers and reading names back.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
 
 #include "support/WideText.h"
 #include "devices/ItemName.h"
@@ -33,35 +37,19 @@ TEST(ItemName, RewritesAnItemNameInItsOwnBlock) {
     }
 }
 
+// The cases are the table that kxsys's and the Python package's tests read too.
 TEST(ItemName, ParsesTheWayAHexScanDoes) {
-    struct Case {
-        const char *name;
-        std::optional<uint32_t> identifier;
-    };
-    const Case cases[] = {
-        {"00001a2b", 0x1A2B},
-        {"00001A2B", 0x1A2B},
-        {"1a2b", 0x1A2B},
-        {"0x1a2b", 0x1A2B},
-        {"0X1A2B", 0x1A2B},
-        {" 1a2b", 0x1A2B},
-        {"\t\n 1a2b", 0x1A2B},
-        {"1a2b and more", 0x1A2B},
-        {"1a2bzz", 0x1A2B},
-        {"0xzz", 0},           // the 0 is the number when no digit follows the x
-        {"ffffffff", 0xFFFFFFFF},
-        {"000001a2b", 0x1A2B}, // nine digits that still fit
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"zz", std::nullopt},
-        {"x1a2b", std::nullopt},
-        {"-1a2b", std::nullopt},    // would wrap onto another identifier
-        {"100001a2b", std::nullopt}, // beyond 32 bits: names nothing rather than 0x1a2b
-        {"fffffffff", std::nullopt},
-        {nullptr, std::nullopt},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(parseItemName(c.name), c.identifier) << (c.name ? c.name : "(null)");
+    std::ifstream file(std::string(ZU_TEST_DATA) + "/item-names.json", std::ios::binary);
+    ASSERT_TRUE(file) << "tests/data/item-names.json";
+    const nlohmann::json table = nlohmann::json::parse(file);
+    ASSERT_FALSE(table.at("cases").empty());
+    for (const nlohmann::json &c : table.at("cases")) {
+        const std::string name = c.at("name").get<std::string>();
+        const std::optional<uint32_t> identifier =
+            c.at("identifier").is_null() ? std::nullopt : std::optional<uint32_t>(c.at("identifier").get<uint32_t>());
+        EXPECT_EQ(parseItemName(name.c_str()), identifier) << name;
+    }
+    EXPECT_EQ(parseItemName(nullptr), std::nullopt);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 #include <optional>
 
 #include "FakeDeviceNode.h"
-#include "RecordingBag.h"
+#include "RecordedTags.h"
+#include "support/WideText.h"
 #include "devices/DeviceInventory.h"
 #include "devices/MakerIds.h"
 #include "devices/NodeText.h"
@@ -13,6 +14,8 @@
 #include "vornSim.h"
 
 namespace {
+
+using testbags::FakeBag;
 
 using namespace zu::devices;
 
@@ -50,11 +53,12 @@ protected:
     // Lists the device and fills a bag for it under the name given.
     RecordedTags translate(FakeDeviceNode &node, const char16_t *name, HRESULT expected = S_OK) {
         inventory_->append(&node, node.numberAttribute(0, nullptr));
-        RecordingBag bag;
+        FakeBag bag;
+        bag.setterAnswer = E_FAIL; // a setter's failure must not stop the fill
         EXPECT_EQ(fillProperties(*inventory_, wcharText(name).c_str(), bag), expected);
-        EXPECT_EQ(bag.unexpectedCalls, 0);
+        EXPECT_EQ(bag.readCalls, 0) << "the fill only writes";
         inventory_->removeAll(&node);
-        return bag.tags;
+        return recordedTags(bag);
     }
 
     std::u16string serialOf(DeviceAttributes device) {
@@ -246,9 +250,10 @@ TEST_F(PropertyTranslationTest, TextWhoseBufferCouldNotGrowFailsTheFill) {
     FakeDeviceNode node({{{1, fourCC("zzzz")}}, {{0, 0x14}}, {{7, "Varnholt and a vendor text far longer than a buffer"}}, {}});
     node.failTextGrowth();
     inventory_->append(&node, 0x14);
-    RecordingBag bag;
+    FakeBag bag;
+    bag.setterAnswer = E_FAIL;
     EXPECT_THROW(fillProperties(*inventory_, wcharText(u"14").c_str(), bag), std::bad_alloc);
-    EXPECT_EQ(bag.tags.count(kTagVendorName), 0u);
+    EXPECT_EQ(recordedTags(bag).count(kTagVendorName), 0u);
     inventory_->removeAll(&node);
 }
 
@@ -258,11 +263,13 @@ TEST_F(PropertyTranslationTest, SetterOutOfMemoryFailsTheFillAtEveryWrite) {
     FakeDeviceNode node({{{1, fourCC(" pci")}}, {{0, 0x15}, {20, kMakerPciVendorId}, {19, 7}, {3, 31}},
                          {{6, "board"}, {7, "Varnholt"}, {1, "Dev"}}, kGuid});
     inventory_->append(&node, 0x15);
-    RecordingBag complete;
+    FakeBag complete;
+    complete.setterAnswer = E_FAIL;
     ASSERT_EQ(fillProperties(*inventory_, wcharText(u"15").c_str(), complete), S_OK);
     ASSERT_GT(complete.writes, 10);
     for (int write = 1; write <= complete.writes; ++write) {
-        RecordingBag bag;
+        FakeBag bag;
+        bag.setterAnswer = E_FAIL;
         bag.outOfMemoryAtWrite = write;
         HRESULT status = S_OK;
         try {
@@ -281,7 +288,8 @@ TEST_F(PropertyTranslationTest, NamesOfNoListedDeviceWriteNothing) {
     for (const char16_t *name : {u"", u"zz", u"1a2c", u"100001a2b"})
         EXPECT_TRUE(translate(node, name, KXSYS_E_NO_ITEM).empty());
     inventory_->append(&node, 0x1A2B);
-    RecordingBag bag;
+    FakeBag bag;
+    bag.setterAnswer = E_FAIL;
     EXPECT_EQ(fillProperties(*inventory_, nullptr, bag), KXSYS_E_NO_ITEM);
     EXPECT_EQ(bag.writes, 0);
     inventory_->removeAll(&node);
@@ -320,15 +328,19 @@ TEST_F(PropertyTranslationTest, ByIdentifierFillsAsByNameFromTheOldestNode) {
     FakeDeviceNode newer({{{1, fourCC(" vxi")}}, {{0, 0x16}}, {{1, "Newer"}}, {}});
     inventory_->append(&older, 0x16);
     inventory_->append(&newer, 0x16);
-    RecordingBag byName, byIdentifier, again, unlisted;
+    FakeBag byName, byIdentifier, again, unlisted;
+    byName.setterAnswer = E_FAIL;
+    byIdentifier.setterAnswer = E_FAIL;
+    again.setterAnswer = E_FAIL;
+    unlisted.setterAnswer = E_FAIL;
     zu::devices::NodeText text; // shared by the fills by identifier, as a report shares it
     EXPECT_EQ(fillProperties(*inventory_, wcharText(u"00000016").c_str(), byName), S_OK);
     EXPECT_EQ(fillProperties(*inventory_, 0x16, wcharText(u"00000016").c_str(), byIdentifier, text), S_OK);
     EXPECT_EQ(fillProperties(*inventory_, 0x16, wcharText(u"00000016").c_str(), again, text), S_OK);
     EXPECT_EQ(fillProperties(*inventory_, 0x17, wcharText(u"00000017").c_str(), unlisted, text), KXSYS_E_NO_ITEM);
-    EXPECT_EQ(byIdentifier.tags, byName.tags);
-    EXPECT_EQ(again.tags, byName.tags) << "a text left by the last device does not leak into the next";
-    EXPECT_EQ(byIdentifier.tags.at(kTagNodeName), RecordedValue(std::u16string(u"Older")));
+    EXPECT_EQ(recordedTags(byIdentifier), recordedTags(byName));
+    EXPECT_EQ(recordedTags(again), recordedTags(byName)) << "a text left by the last device does not leak into the next";
+    EXPECT_EQ(recordedTags(byIdentifier).at(kTagNodeName), RecordedValue(std::u16string(u"Older")));
     EXPECT_EQ(unlisted.writes, 0);
     inventory_->removeAll(&older);
     inventory_->removeAll(&newer);

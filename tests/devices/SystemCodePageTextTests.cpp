@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "FakeDeviceNode.h"
-#include "RecordingBag.h"
+#include "RecordedTags.h"
+#include "support/WideText.h"
 #include "devices/DeviceInventory.h"
 #include "devices/PropertyTranslation.h"
 #include "vornSim.h"
 
 namespace {
+
+using testbags::FakeBag;
 
 using namespace zu::devices;
 
@@ -91,13 +94,14 @@ protected:
     std::optional<RecordedTags> fill(FakeDeviceNode &node, std::optional<uint32_t> failing = std::nullopt) {
         DeviceInventory inventory;
         inventory.append(&node, 0x42);
-        RecordingBag bag;
+        FakeBag bag;
+        bag.setterAnswer = E_FAIL; // a setter's failure must not stop the fill
         std::optional<RecordedTags> tags;
         if (failing)
             vornSimFailAllocations(*failing, 1);
         try {
             EXPECT_EQ(fillProperties(inventory, wcharText(u"00000042").c_str(), bag), S_OK);
-            tags = bag.tags;
+            tags = recordedTags(bag);
         } catch (const std::bad_alloc &) {
         }
         vornSimFailAllocations(0, 0);

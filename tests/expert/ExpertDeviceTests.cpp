@@ -27,15 +27,15 @@ using zu::com::CZUComPtr;
 
 // A device the filter admits: the maker's PCI board with the given identifier and product text.
 std::string makerPciBoard(uint32_t identifier, const char *product = "PCI board") {
-    return R"({"codes": {"1": " pci"}, "values": {"0": )" + std::to_string(identifier) + R"(, "20": )" +
-           std::to_string(zu::devices::kMakerPciVendorId) + R"(, "19": 4660, "3": 31, "4": 2},
-              "texts": {"6": ")" + product + R"(", "7": "Varnholt", "1": "Dev"},
+    return R"({"codes": {"bus": " pci"}, "values": {"id": )" + std::to_string(identifier) + R"(, "pci_vendor": )" +
+           std::to_string(zu::devices::kMakerPciVendorId) + R"(, "product_primary": 4660, "serial": 31, "pci_location_a": 2},
+              "texts": {"product_name": ")" + product + R"(", "vendor_name": "Varnholt", "node_name": "Dev"},
               "guid": "{01234567-89AB-CDEF-0123-456789ABCDEF}"})";
 }
 
 std::string deviceOfKind(const char *kind, uint32_t identifier) {
-    return R"({"codes": {"1": ")" + std::string(kind) + R"("}, "values": {"0": )" + std::to_string(identifier) +
-           R"(, "19": 1}, "texts": {"7": "Varnholt"}})";
+    return R"({"codes": {"bus": ")" + std::string(kind) + R"("}, "values": {"id": )" + std::to_string(identifier) +
+           R"(, "product_primary": 1}, "texts": {"vendor_name": "Varnholt"}})";
 }
 
 std::vector<std::u16string> drain(IkxSysEnumStringList *names) {

@@ -60,10 +60,10 @@ static int loadedAt(const void *address) {
                               (LPCWSTR)address, &module) != FALSE;
 }
 
-static const char kDevice[] = "{\"codes\": {\"1\": \"scsi\"}, \"values\": {\"0\": 4096, \"19\": 1}, "
-                              "\"texts\": {\"7\": \"Varnholt\"}}";
-static const char kOtherDevice[] = "{\"codes\": {\"1\": \"scsi\"}, \"values\": {\"0\": 4097, \"19\": 1}, "
-                                   "\"texts\": {\"7\": \"Varnholt\"}}";
+static const char kDevice[] = "{\"codes\": {\"bus\": \"scsi\"}, \"values\": {\"id\": 4096, \"product_primary\": 1}, "
+                              "\"texts\": {\"vendor_name\": \"Varnholt\"}}";
+static const char kOtherDevice[] = "{\"codes\": {\"bus\": \"scsi\"}, \"values\": {\"id\": 4097, \"product_primary\": 1}, "
+                                   "\"texts\": {\"vendor_name\": \"Varnholt\"}}";
 
 /* Loads the module, advises the sink on a started expert and announces one device. */
 static IkxSysExpertPlugPlay *advisedExpert(HMODULE *module, const void **code, IkxSysExpert **expert, Sink *sink) {

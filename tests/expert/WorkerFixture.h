@@ -18,8 +18,8 @@ namespace worker_test {
 
 // A device the reporting rule admits (vendor text), with the given identifier.
 inline std::string reportableDevice(uint32_t identifier) {
-    return R"({"codes": {"1": "scsi"}, "values": {"0": )" + std::to_string(identifier) +
-           R"(, "19": 1}, "texts": {"7": "Varnholt"}})";
+    return R"({"codes": {"bus": "scsi"}, "values": {"id": )" + std::to_string(identifier) +
+           R"(, "product_primary": 1}, "texts": {"vendor_name": "Varnholt"}})";
 }
 
 inline std::u16string itemName(uint32_t identifier) {

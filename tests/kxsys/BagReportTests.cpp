@@ -1,5 +1,5 @@
 // Reading a bag and printing it, against a bag of the tests' own.
-#include "FakeBag.h"
+#include "support/FakeBag.h"
 #include "com/ComPtr.h"
 #include "report/BagReader.h"
 #include "report/JsonOutput.h"
@@ -12,21 +12,21 @@
 namespace kxsys {
 namespace {
 
-using testing::FakeBag;
+using testbags::FakeBag;
 
 constexpr GUID kNodeGuid = {0x3F1E2D4C, 0x5B6A, 0x4978, {0x86, 0x95, 0xA4, 0xB3, 0xC2, 0xD1, 0xE0, 0xF1}};
 
 // One value of each type the bag knows, plus a tag the host headers do not name.
 ComPtr<FakeBag> bagOfEveryType() {
-    ComPtr<FakeBag> bag = ComPtr<FakeBag>::attach(new FakeBag);
-    bag->set(kTagFixed1001, kxSysTypeBool, true);
-    bag->set(kTagFixed102A, kxSysTypeLong, int32_t(-2147483548)); // 0x80000064
-    bag->set(kTagVendorId, kxSysTypeULong, uint32_t(0x1D7A));
-    bag->set(0x1234567, kxSysTypeDouble, 2.5);
-    bag->set(kTagNodeGuid, kxSysTypeGuid, kNodeGuid);
-    bag->set(kTagVendorName, kxSysTypeString, std::string("Varnholt \xC3\xA9"));
-    bag->set(kTagItemName, kxSysTypeString, std::string("00001a2b"));
-    bag->set(0x2000000, kxSysTypeTimestamp, kxSysAttrTimestampUTC{0, 3539594096});
+    ComPtr<FakeBag> bag = ComPtr<FakeBag>::attach(FakeBag::create());
+    bag->put(kTagFixed1001, kxSysTypeBool).number = TRUE;
+    bag->put(kTagFixed102A, kxSysTypeLong).number = LONG(-2147483548); // 0x80000064
+    bag->put(kTagVendorId, kxSysTypeULong).number = LONG(0x1D7A);
+    bag->put(0x1234567, kxSysTypeDouble).real = 2.5;
+    bag->put(kTagNodeGuid, kxSysTypeGuid).guid = kNodeGuid;
+    bag->put(kTagVendorName, kxSysTypeString).text = u"Varnholt \u00e9";
+    bag->put(kTagItemName, kxSysTypeString).text = u"00001a2b";
+    bag->put(0x2000000, kxSysTypeTimestamp).stamp = kxSysAttrTimestampUTC{0, 3539594096};
     return bag;
 }
 
@@ -57,8 +57,8 @@ TEST(BagReport, ReadingTakesNoReferenceItKeeps) {
 
 TEST(BagReport, RefusedValuesStayVisibleAsNull) {
     ComPtr<FakeBag> bag = bagOfEveryType();
-    bag->refused = {kTagVendorId, kTagVendorName};
-    bag->answersBag3 = false; // a bag without GetTimestamp
+    bag->getterFails = {{kTagVendorId, E_FAIL}, {kTagVendorName, E_FAIL}};
+    bag->answersPrecise = false; // a bag without GetTimestamp
     const Json properties = deviceJson(readBag(bag.get()))["properties"];
     EXPECT_TRUE(properties["kTagVendorId"].is_null());
     EXPECT_TRUE(properties["kTagVendorName"].is_null());
@@ -67,18 +67,18 @@ TEST(BagReport, RefusedValuesStayVisibleAsNull) {
 }
 
 TEST(BagReport, ItemNameFallsBackWhenTheBagHasNone) {
-    ComPtr<FakeBag> bag = ComPtr<FakeBag>::attach(new FakeBag);
+    ComPtr<FakeBag> bag = ComPtr<FakeBag>::attach(FakeBag::create());
     EXPECT_EQ(readBag(bag.get(), "0000beef").item, "0000beef");
     EXPECT_TRUE(readBag(bag.get(), "0000beef").properties.empty());
-    bag->set(kTagItemName, kxSysTypeString, std::string("00001a2b"));
+    bag->put(kTagItemName, kxSysTypeString).text = u"00001a2b";
     EXPECT_EQ(readBag(bag.get(), "0000beef").item, "00001a2b");
 }
 
 TEST(BagReport, TableAlignsNameTypeAndValueColumns) {
-    ComPtr<FakeBag> bag = ComPtr<FakeBag>::attach(new FakeBag);
-    bag->set(kTagBusClass, kxSysTypeULong, uint32_t(1));
-    bag->set(kTagVendorName, kxSysTypeString, std::string("Varnholt"));
-    bag->set(kTagItemName, kxSysTypeString, std::string("00001a2b"));
+    ComPtr<FakeBag> bag = ComPtr<FakeBag>::attach(FakeBag::create());
+    bag->put(kTagBusClass, kxSysTypeULong).number = 1;
+    bag->put(kTagVendorName, kxSysTypeString).text = u"Varnholt";
+    bag->put(kTagItemName, kxSysTypeString).text = u"00001a2b";
     std::ostringstream out;
     printDevice(out, readBag(bag.get()));
     EXPECT_EQ(out.str(), "Device 00001a2b\n"

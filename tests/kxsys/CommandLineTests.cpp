@@ -20,7 +20,7 @@ struct GoodLine {
 };
 
 std::string nameOf(const Invocation &invocation) {
-    return invocation.command == nullptr ? std::string() : std::string(invocation.command->name);
+    return invocation.command;
 }
 
 // The whole reading of a command line, as a run does it before anything is loaded.

@@ -1,5 +1,5 @@
 // The device file's form: attributes by name or by number, and the mistakes it names.
-#include "devices/DeviceFile.h"
+#include "vornsim/DeviceFile.h"
 
 #include <gtest/gtest.h>
 

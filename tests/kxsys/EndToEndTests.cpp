@@ -28,24 +28,24 @@ namespace {
 
 using Json = nlohmann::json;
 
-const char kMakerBoard[] = R"({"name": "maker PCI board", "codes": {"1": " pci", "3": "none"},
-  "values": {"0": "0x00001a2b", "2": "0x7155", "3": "0x01A2B3C4", "4": 3, "6": 0, "7": 0, "20": "0x1D7A"},
-  "texts": {"1": "Dev1", "6": "PCI-7155 Multifunction I/O", "7": "Varnholt"},
+const char kMakerBoard[] = R"({"name": "maker PCI board", "codes": {"bus": " pci", "parent_bus": "none"},
+  "values": {"id": "0x00001a2b", "product": "0x7155", "serial": "0x01A2B3C4", "pci_location_a": 3, "pci_location_b": 0, "pci_location_c": 0, "pci_vendor": "0x1D7A"},
+  "texts": {"node_name": "Dev1", "product_name": "PCI-7155 Multifunction I/O", "vendor_name": "Varnholt"},
   "guid": "{3F1E2D4C-5B6A-4978-8695-A4B3C2D1E0F1}"})";
-const char kHiddenBoard[] = R"({"name": "hidden product", "codes": {"1": " pci", "3": "none"},
-  "values": {"0": "0x00002c41", "2": "0x7254", "3": "0x00C0FFEE", "23": "0x1D7A"},
-  "texts": {"6": "Internal timing engine", "7": "Varnholt"}})";
-const char kOtherCompany[] = R"({"name": "another company's card", "codes": {"1": " pci", "3": "none"},
-  "values": {"0": "0x00008001", "2": "0x10D3", "20": "0x8086"}, "texts": {"7": "Some Silicon Corp."}})";
-const char kUsbLogger[] = R"({"name": "USB logger", "codes": {"1": " usb", "2": "gwup"},
-  "values": {"0": "0x01f4e001", "1": "0x2E4C", "2": "0x7272", "3": 0, "21": "0x00140000"},
-  "texts": {"5": "USB:0123456789ABCDEFGHIJ", "6": "USB-7272", "7": "Varnholt"}})";
-const char kUnknownTexts[] = R"({"name": "texts unknown", "codes": {"1": " pci", "3": "none"},
-  "values": {"0": "0x00003200", "2": "0x7120", "20": "0x1D7A"},
-  "texts": {"1": "????", "6": "????", "7": "????"}})";
-const char kLateArrival[] = R"({"name": "arrives while watched", "codes": {"1": " vxi"},
-  "values": {"0": "0x00004001", "1": "0x0F3B", "2": "0x0A12", "10": 1},
-  "texts": {"6": "VX-2612", "7": "Varnholt"}})";
+const char kHiddenBoard[] = R"({"name": "hidden product", "codes": {"bus": " pci", "parent_bus": "none"},
+  "values": {"id": "0x00002c41", "product": "0x7254", "serial": "0x00C0FFEE", "pci_subsystem_vendor": "0x1D7A"},
+  "texts": {"product_name": "Internal timing engine", "vendor_name": "Varnholt"}})";
+const char kOtherCompany[] = R"({"name": "another company's card", "codes": {"bus": " pci", "parent_bus": "none"},
+  "values": {"id": "0x00008001", "product": "0x10D3", "pci_vendor": "0x8086"}, "texts": {"vendor_name": "Some Silicon Corp."}})";
+const char kUsbLogger[] = R"({"name": "USB logger", "codes": {"bus": " usb", "subkind": "gwup"},
+  "values": {"id": "0x01f4e001", "vendor": "0x2E4C", "product": "0x7272", "serial": 0, "usb_location": "0x00140000"},
+  "texts": {"usb_serial_text": "USB:0123456789ABCDEFGHIJ", "product_name": "USB-7272", "vendor_name": "Varnholt"}})";
+const char kUnknownTexts[] = R"({"name": "texts unknown", "codes": {"bus": " pci", "parent_bus": "none"},
+  "values": {"id": "0x00003200", "product": "0x7120", "pci_vendor": "0x1D7A"},
+  "texts": {"node_name": "????", "product_name": "????", "vendor_name": "????"}})";
+const char kLateArrival[] = R"({"name": "arrives while watched", "codes": {"bus": " vxi"},
+  "values": {"id": "0x00004001", "vendor": "0x0F3B", "product": "0x0A12", "chassis": 1},
+  "texts": {"product_name": "VX-2612", "vendor_name": "Varnholt"}})";
 
 std::string deviceFile(std::initializer_list<const char *> devices) {
     std::string text = "{\"version\": \"0x1000C000\", \"devices\": [";
@@ -362,7 +362,7 @@ struct ErrorCase {
 
 TEST(KxsysErrors, EachMistakeGetsItsLineAndExitStatus) {
     const std::string badJson = scratchPath("bad.json");
-    writeFile(badJson, "{\n  \"devices\": [\n    {\"codes\": {\"1\": \" pci\"},}\n  ]\n}\n");
+    writeFile(badJson, "{\n  \"devices\": [\n    {\"codes\": {\"bus\": \" pci\"},}\n  ]\n}\n");
     const std::string typo = scratchPath("typo.json");
     writeFile(typo, R"({"devices": [{"values": {"id": 1}}, {"values": {"id": 2, "serail": 3}}]})");
     const std::string absentFile = scratchPath("absent.json");

@@ -1,5 +1,5 @@
 // The component objects kxsys hands to the module: interface look-up, references, callbacks.
-#include "FakeBag.h"
+#include "support/FakeBag.h"
 #include "com/BStr.h"
 #include "com/ComPtr.h"
 #include "host/ItemCollector.h"
@@ -12,7 +12,7 @@
 namespace kxsys {
 namespace {
 
-using testing::FakeBag;
+using testbags::FakeBag;
 
 class FakeNames final : public HostObject<IkxSysEnumStringList> {
 public:
@@ -52,8 +52,8 @@ TEST(ItemCollector, AnswersItsInterfacesOnly) {
 }
 
 TEST(ItemCollector, KeepsOneReferencePerBagAndDropsThemWithItself) {
-    ComPtr<FakeBag> first = ComPtr<FakeBag>::attach(new FakeBag);
-    ComPtr<FakeBag> second = ComPtr<FakeBag>::attach(new FakeBag);
+    ComPtr<FakeBag> first = ComPtr<FakeBag>::attach(FakeBag::create());
+    ComPtr<FakeBag> second = ComPtr<FakeBag>::attach(FakeBag::create());
     {
         ComPtr<ItemCollector> collector = ComPtr<ItemCollector>::attach(new ItemCollector);
         EXPECT_EQ(collector->AddItem(first.get()), S_OK);
@@ -66,7 +66,7 @@ TEST(ItemCollector, KeepsOneReferencePerBagAndDropsThemWithItself) {
         EXPECT_EQ(count, 2u);
         ComPtr<IkxSysPropertyBag> got;
         EXPECT_EQ(collector->GetItem(1, got.put()), S_OK);
-        EXPECT_EQ(static_cast<void *>(got.get()), static_cast<void *>(static_cast<IkxSysPropertyBag4 *>(second.get())));
+        EXPECT_EQ(static_cast<void *>(got.get()), static_cast<void *>(static_cast<IkxSysPropertyBag *>(second.get())));
         EXPECT_EQ(second->references(), 3u);
         EXPECT_EQ(collector->GetItem(2, got.put()), E_INVALIDARG);
         EXPECT_FALSE(got);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace kxsys {
@@ -99,13 +100,20 @@ TEST(Inventory, CsvAndJsonCarryTheSameTexts) {
     EXPECT_TRUE(json[bare].at("product_name").is_null());
 }
 
+// kxsys reads a name as the module does: the cases are the module's own table.
 TEST(ItemName, EverySpellingOfANameGivesTheDevicesOwn) {
-    for (const char *name : {"00001a2b", "00001A2B", "1a2b", "0x1a2b", "0X1A2B", " \t1a2b", "+1a2b", "1a2b-and-more"})
-        EXPECT_EQ(canonicalItemName(name), std::optional<std::string>("00001a2b")) << name;
-    EXPECT_EQ(canonicalItemName("0x"), std::optional<std::string>("00000000"));
-    EXPECT_EQ(canonicalItemName("ffffffff"), std::optional<std::string>("ffffffff"));
-    for (const char *name : {"", "zz", " ", "-1a2b", "100000000"})
-        EXPECT_EQ(canonicalItemName(name), std::nullopt) << name;
+    std::ifstream file(std::string(KXSYS_TEST_DATA) + "/item-names.json", std::ios::binary);
+    ASSERT_TRUE(file) << "tests/data/item-names.json";
+    const Json table = Json::parse(file);
+    ASSERT_FALSE(table.at("cases").empty());
+    for (const Json &c : table.at("cases")) {
+        const std::string name = c.at("name").get<std::string>();
+        const std::optional<std::string> expected =
+            c.at("identifier").is_null() ? std::nullopt : std::optional<std::string>(itemName(c.at("identifier").get<uint32_t>()));
+        EXPECT_EQ(canonicalItemName(name), expected) << name;
+    }
+    EXPECT_EQ(itemName(0x1A2B), "00001a2b");
+    EXPECT_EQ(canonicalItemName(std::string_view("1a2b\0ff", 7)), std::optional<std::string>("00001a2b"));
 }
 
 } // namespace

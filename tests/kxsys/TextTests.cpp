@@ -1,4 +1,4 @@
-#include "report/StatusText.h"
+#include "com/StatusText.h"
 #include "report/TagNames.h"
 #include "report/ValueText.h"
 #include "report/WallClock.h"

@@ -1,9 +1,11 @@
 #include <cstring>
 
 #include "BagTestSupport.h"
-#include "ForeignBag.h"
+#include "support/FakeBag.h"
 
 namespace bagtest {
+
+using testbags::FakeBag;
 namespace {
 
 using zu::com::CZUComPtr;
@@ -18,7 +20,7 @@ protected:
     void SetUp() override {
         BagTest::SetUp();
         destination = CZUComPtr<Bag>::attach(zu::propertybag::createBag());
-        source = ForeignBag::create();
+        source = FakeBag::create();
     }
     void TearDown() override {
         EXPECT_EQ(source->references(), 1u) << "the copy kept a reference to its source";
@@ -27,8 +29,8 @@ protected:
         BagTest::TearDown();
     }
 
-    ForeignBag::Entry &put(ULONG tag, ULONG type) {
-        ForeignBag::Entry &entry = source->entries[tag];
+    FakeBag::Entry &put(ULONG tag, ULONG type) {
+        FakeBag::Entry &entry = source->entries[tag];
         entry.type = type;
         return entry;
     }
@@ -40,13 +42,13 @@ protected:
         put(5, kxSysTypeGuid).guid = kSomeGuid;
         put(6, kxSysTypeString).text = u"Varnholt";
         put(7, kxSysTypeString).nullText = true;
-        ForeignBag::Entry &stamp = put(8, kxSysTypeTimestamp);
+        FakeBag::Entry &stamp = put(8, kxSysTypeTimestamp);
         stamp.stamp = {0x8000000000000001ull, k2020InSeconds + 5};
         stamp.fields = {2020, 1, 1, 0, 0, 5};
     }
 
     CZUComPtr<Bag> destination;
-    ForeignBag *source = nullptr;
+    FakeBag *source = nullptr;
 };
 
 TEST_F(CopyTest, NullSourceIsRefused) { EXPECT_EQ(destination->CopyFrom(nullptr), E_POINTER); }
@@ -104,7 +106,7 @@ TEST_F(CopyTest, EveryTypeCopiesAndTheChangeSetComesFromTheSource) {
 TEST_F(CopyTest, OlderSourceGivesWholeSecondTimestampsAndNoChangeSet) {
     source->answersPrecise = false;
     source->changed = {1};
-    ForeignBag::Entry &plain = put(1, kxSysTypeTimestamp);
+    FakeBag::Entry &plain = put(1, kxSysTypeTimestamp);
     plain.stamp = {0x8000000000000000ull, k2020InSeconds + 5};
     plain.fields = {2020, 1, 1, 0, 0, 5};
     put(2, kxSysTypeTimestamp).fields = {-1, -1, -1, -1, -1, -1};
@@ -125,17 +127,17 @@ TEST_F(CopyTest, OlderSourceGivesWholeSecondTimestampsAndNoChangeSet) {
 TEST_F(CopyTest, FailuresEndTheCopyWithTheirStatus) {
     struct Case {
         const char *name;
-        void (*spoil)(ForeignBag &);
+        void (*spoil)(FakeBag &);
         HRESULT expected;
     };
     const Case cases[] = {
-        {"unknown type code 8", [](ForeignBag &s) { s.reportedType[3] = 8; }, E_FAIL},
-        {"type code 0", [](ForeignBag &s) { s.reportedType[3] = 0; }, E_FAIL},
-        {"failing getter", [](ForeignBag &s) { s.getterFails[3] = kHostFailure; }, kHostFailure},
-        {"failing Next", [](ForeignBag &s) { s.nextFailsAfter = 2; }, E_FAIL},
+        {"unknown type code 8", [](FakeBag &s) { s.reportedType[3] = 8; }, E_FAIL},
+        {"type code 0", [](FakeBag &s) { s.reportedType[3] = 0; }, E_FAIL},
+        {"failing getter", [](FakeBag &s) { s.getterFails[3] = kHostFailure; }, kHostFailure},
+        {"failing Next", [](FakeBag &s) { s.nextFailsAfter = 2; }, E_FAIL},
     };
     for (const Case &c : cases) {
-        ForeignBag *spoilt = ForeignBag::create();
+        FakeBag *spoilt = FakeBag::create();
         for (ULONG tag : {1u, 2u, 3u, 4u}) {
             spoilt->entries[tag].type = kxSysTypeLong;
             spoilt->entries[tag].number = LONG(tag);

@@ -3,10 +3,12 @@
 #include <functional>
 
 #include "BagTestSupport.h"
-#include "ForeignBag.h"
+#include "support/FakeBag.h"
 #include "StringFaults.h"
 
 namespace bagtest {
+
+using testbags::FakeBag;
 namespace {
 
 using zu::com::CZUComPtr;
@@ -101,7 +103,7 @@ TEST_F(OutOfMemoryTest, EnumeratorsAndClonesFailCleanly) {
 }
 
 TEST_F(OutOfMemoryTest, CopyFromReportsExhaustion) {
-    ForeignBag *source = ForeignBag::create();
+    FakeBag *source = FakeBag::create();
     source->changed = {1};
     source->entries[1].type = kxSysTypeLong;
     source->entries[2].type = kxSysTypeString;

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "BagTestSupport.h"
-#include "ForeignBag.h"
+#include "support/FakeBag.h"
 
 namespace bagtest {
+
+using testbags::FakeBag;
 namespace {
 
 using zu::com::CZUComPtr;
@@ -115,7 +117,7 @@ TEST_F(StorageTest, ABagIsItsObjectAndOneBlockWhateverItHolds) {
 // A copy takes its source's change set as it is, tags without a value included: those are marks
 // only, never tags of the bag.
 TEST_F(StorageTest, AMarkWithoutAValueIsNoTag) {
-    ForeignBag *source = ForeignBag::create();
+    FakeBag *source = FakeBag::create();
     source->entries[4].type = kxSysTypeLong;
     source->changed = {2, 4, 9};
     auto bag = CZUComPtr<Bag>::attach(zu::propertybag::createBag());

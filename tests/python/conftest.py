@@ -16,9 +16,9 @@ EXAMPLES = os.path.join(SOURCE_TREE, "examples")
 
 # A board the tests add to the lab through the simulated runtime, and its item name.
 NEW_BOARD = {
-    "codes": {"1": " pci", "3": "none"},
-    "values": {"0": "0x00abc001", "2": "0x7155", "3": "0x0BADCAFE", "4": 9, "20": "0x1D7A"},
-    "texts": {"1": "Dev42", "6": "PCI-7155 Multifunction I/O", "7": "Varnholt"},
+    "codes": {"bus": " pci", "parent_bus": "none"},
+    "values": {"id": "0x00abc001", "product": "0x7155", "serial": "0x0BADCAFE", "pci_location_a": 9, "pci_vendor": "0x1D7A"},
+    "texts": {"node_name": "Dev42", "product_name": "PCI-7155 Multifunction I/O", "vendor_name": "Varnholt"},
 }
 NEW_NAME = "00abc001"
 

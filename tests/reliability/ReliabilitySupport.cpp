@@ -12,14 +12,14 @@ std::u16string itemName(uint32_t identifier) {
 }
 
 std::string reportableDevice(uint32_t identifier) {
-    return R"({"codes": {"1": " pci", "3": "none"}, "values": {"0": )" + std::to_string(identifier) +
-           R"(, "2": 28785, "3": 171, "19": 1}, "texts": {"1": "node", "6": "board", "7": "Varnholt"},
+    return R"({"codes": {"bus": " pci", "parent_bus": "none"}, "values": {"id": )" + std::to_string(identifier) +
+           R"(, "product": 28785, "serial": 171, "product_primary": 1}, "texts": {"node_name": "node", "product_name": "board", "vendor_name": "Varnholt"},
               "guid": "{01234567-89AB-CDEF-0123-456789ABCDEF}"})";
 }
 
 std::string hiddenDevice(uint32_t identifier) {
-    return R"({"codes": {"1": "ipv4"}, "values": {"0": )" + std::to_string(identifier) +
-           R"(, "19": 1}, "texts": {"7": "Varnholt"}})";
+    return R"({"codes": {"bus": "ipv4"}, "values": {"id": )" + std::to_string(identifier) +
+           R"(, "product_primary": 1}, "texts": {"vendor_name": "Varnholt"}})";
 }
 
 namespace {

@@ -23,9 +23,9 @@ using zu::com::CZUComPtr;
 constexpr GUID kGuid = {0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 
 std::string makerPciBoard(uint32_t identifier, bool withBlock) {
-    return R"({"codes": {"1": " pci"}, "values": {"0": )" + std::to_string(identifier) + R"(, "20": )" +
-           std::to_string(zu::devices::kMakerPciVendorId) + R"(, "19": 4660, "3": 31},
-              "texts": {"6": "PCI board", "7": "Varnholt", "1": "Dev"})" +
+    return R"({"codes": {"bus": " pci"}, "values": {"id": )" + std::to_string(identifier) + R"(, "pci_vendor": )" +
+           std::to_string(zu::devices::kMakerPciVendorId) + R"(, "product_primary": 4660, "serial": 31},
+              "texts": {"product_name": "PCI board", "vendor_name": "Varnholt", "node_name": "Dev"})" +
            (withBlock ? R"(, "guid": "{01234567-89AB-CDEF-0123-456789ABCDEF}"})" : "}");
 }
 

@@ -79,7 +79,7 @@ private:
 // started expert and add it again.
 TEST(ObserverLayout, ExpertsObserversTakeTheNotificationInSlotZero) {
     vornSimReset();
-    CaughtNode caught(R"({"codes": {"1": "scsi"}, "values": {"0": "0x5a17", "19": 1}, "texts": {"7": "Varnholt"}})");
+    CaughtNode caught(R"({"codes": {"bus": "scsi"}, "values": {"id": "0x5a17", "product_primary": 1}, "texts": {"vendor_name": "Varnholt"}})");
     ASSERT_NE(caught.node(), nullptr);
 
     zu::com::CZUComPtr<IkxSysExpert> expert;

@@ -44,8 +44,8 @@ constexpr uint32_t kMaxSinks = 400;
 using reliability::itemName;
 
 std::string device(uint32_t identifier) {
-    return R"({"codes": {"1": " usb"}, "values": {"0": )" + std::to_string(identifier) +
-           R"(, "19": 1}, "texts": {"7": "Varnholt"}})";
+    return R"({"codes": {"bus": " usb"}, "values": {"id": )" + std::to_string(identifier) +
+           R"(, "product_primary": 1}, "texts": {"vendor_name": "Varnholt"}})";
 }
 
 std::vector<std::u16string> drain(IkxSysEnumStringList *names) {

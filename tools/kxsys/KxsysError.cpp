@@ -1,6 +1,6 @@
 #include "KxsysError.h"
 
-#include "report/StatusText.h"
+#include "com/StatusText.h"
 
 namespace kxsys {
 

@@ -1,4 +1,4 @@
-#include "devices/DeviceDescription.h"
+#include "vornsim/DeviceDescription.h"
 
 #include "devices/AttributeNames.h"
 #include "devices/Cp1252.h"

@@ -1,4 +1,4 @@
-#include "devices/DeviceFile.h"
+#include "vornsim/DeviceFile.h"
 
 #include "devices/FormError.h"
 

@@ -3,7 +3,7 @@
 
 #include "Runtime.h"
 #include "threads/SimThreadController.h"
-#include "devices/DeviceFile.h"
+#include "vornsim/DeviceFile.h"
 #include "memory/Allocator.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // A device node of the simulated tree: answers the attributes of its description.
 #pragma once
 
-#include "devices/DeviceDescription.h"
+#include "vornsim/DeviceDescription.h"
 #include "vorn/DeviceNode.h"
 
 #include <array>

@@ -47,8 +47,8 @@ public:
                 checkComplete();
         } catch (const UsageError &error) {
             // Once the command is known, its own help page is the one to read.
-            if (error.command().empty() && invocation_.command != nullptr)
-                throw UsageError(error.what(), std::string(invocation_.command->name));
+            if (error.command().empty() && command_ != nullptr)
+                throw UsageError(error.what(), std::string(command_->name));
             throw;
         }
         return invocation_;
@@ -112,17 +112,18 @@ private:
     }
 
     void takePositional(const std::string &argument) {
-        if (invocation_.command == nullptr) {
+        if (command_ == nullptr) {
             if (argument == "help") {
                 invocation_.help = true; // "kxsys help [COMMAND]"
                 return;
             }
-            invocation_.command = commandNamed(argument);
-            if (invocation_.command == nullptr)
+            command_ = commandNamed(argument);
+            if (command_ == nullptr)
                 throw UsageError("unknown command '" + argument + "'");
+            invocation_.command = argument;
             return;
         }
-        if (!invocation_.command->argument.empty() && !invocation_.argument) {
+        if (!command_->argument.empty() && !invocation_.argument) {
             invocation_.argument = argument;
             return;
         }
@@ -130,7 +131,7 @@ private:
     }
 
     void checkComplete() const {
-        const Command *command = invocation_.command;
+        const Command *command = command_;
         if (command == nullptr)
             throw UsageError("no command given");
         if (!command->argument.empty() && !invocation_.argument)
@@ -143,6 +144,7 @@ private:
     const std::vector<std::string> &arguments_;
     size_t index_ = 0;
     Invocation invocation_;
+    const Command *command_ = nullptr; // the command invocation_.command names
     std::vector<const OptionSpec *> given_; // in the order given, for the first one misplaced
 };
 
@@ -152,11 +154,11 @@ Invocation parseCommandLine(const std::vector<std::string> &arguments) { return 
 
 CommandRun prepareCommand(const Invocation &invocation) {
     try {
-        return invocation.command->prepare(invocation);
+        return commandNamed(invocation.command)->prepare(invocation);
     } catch (const UsageError &error) {
         if (!error.command().empty())
             throw;
-        throw UsageError(error.what(), std::string(invocation.command->name));
+        throw UsageError(error.what(), invocation.command);
     }
 }
 

@@ -2,7 +2,7 @@
 // either side of the command, as --name VALUE or --name=VALUE.
 #pragma once
 
-#include "cli/Command.h"
+#include "commands/Command.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The texts of kxsys --help and kxsys COMMAND --help.
 #pragma once
 
-#include "cli/Command.h"
+#include "commands/Command.h"
 
 #include <string>
 

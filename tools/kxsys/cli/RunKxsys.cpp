@@ -3,6 +3,7 @@
 #include "KxsysError.h"
 #include "cli/CommandLine.h"
 #include "cli/HelpText.h"
+#include "commands/CommandTable.h"
 #include "host/StandardOutput.h"
 #include "text/TerminalText.h"
 
@@ -24,7 +25,7 @@ int run(const Invocation &invocation, std::ostream &out, std::ostream &err) {
     if (invocation.version) {
         out << versionText();
     } else if (invocation.help) {
-        out << helpText(invocation.command);
+        out << helpText(commandNamed(invocation.command));
     } else {
         const CommandRun command = prepareCommand(invocation);
         CommandContext context(invocation, out, err);

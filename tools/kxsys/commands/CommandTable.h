@@ -1,7 +1,7 @@
 // The commands kxsys knows, in the order its overview lists them.
 #pragma once
 
-#include "cli/Command.h"
+#include "commands/Command.h"
 
 #include <string_view>
 #include <vector>

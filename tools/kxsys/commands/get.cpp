@@ -1,6 +1,6 @@
 // kxsys get NAME: one device, by item name.
-#include "cli/Command.h"
-#include "host/ExpertSession.h"
+#include "commands/Command.h"
+#include "report/DeviceReading.h"
 #include "report/JsonOutput.h"
 #include "report/TableOutput.h"
 #include "text/JsonText.h"
@@ -10,7 +10,7 @@ namespace {
 
 CommandRun prepare(const Invocation &invocation) {
     return [itemName = *invocation.argument](CommandContext &context) {
-        const DeviceRecord device = context.session().device(itemName);
+        const DeviceRecord device = deviceNamed(context.session(), itemName);
         if (context.invocation.json)
             context.out << jsonText(deviceJson(device), 2) << '\n';
         else
@@ -21,16 +21,17 @@ CommandRun prepare(const Invocation &invocation) {
 
 } // namespace
 
-extern const Command getCommand{
-    "get", "NAME", "an item name", "one device, by item name (such as 00001a2b)",
-    R"(Usage: kxsys get NAME [OPTIONS]
+extern const Command getCommand = Command::named("get")
+    .withArgument("NAME", "an item name")
+    .withSummary("one device, by item name (such as 00001a2b)")
+    .withPage(R"(Usage: kxsys get NAME [OPTIONS]
 
 Prints one device, looked up by its item name (GetItemProperties). The name
 is read as hexadecimal, so 1a2b, 0x1A2B and 00001a2b are the same device;
 the output names it by its own item name, 00001a2b. Exits with status 1 and
 "no device with that item name" when none matches. With --json:
   {"item": "00001a2b", "properties": {...}}
-)",
-    {}, prepare};
+)")
+    .preparedBy(prepare);
 
 } // namespace kxsys

@@ -1,5 +1,5 @@
 // kxsys info: who the expert is.
-#include "cli/Command.h"
+#include "commands/Command.h"
 #include "host/ExpertSession.h"
 #include "report/JsonOutput.h"
 #include "report/TableOutput.h"
@@ -21,13 +21,13 @@ CommandRun prepare(const Invocation &) { return run; }
 
 } // namespace
 
-extern const Command infoCommand{
-    "info", "", "", "the expert's identifier, display name, short name and version",
-    R"(Usage: kxsys info [OPTIONS]
+extern const Command infoCommand = Command::named("info")
+    .withSummary("the expert's identifier, display name, short name and version")
+    .withPage(R"(Usage: kxsys info [OPTIONS]
 
 Prints the expert's identifier, display name, short name and version (the
 runtime library's version). With --json: {"id", "name", "shortName", "version"}.
-)",
-    {}, prepare};
+)")
+    .preparedBy(prepare);
 
 } // namespace kxsys

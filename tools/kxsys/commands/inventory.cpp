@@ -1,8 +1,9 @@
 // kxsys inventory: one line per device, for asset lists and spreadsheets.
 #include "KxsysError.h"
-#include "cli/Command.h"
+#include "commands/Command.h"
+#include "commands/NoDeviceMeets.h"
 #include "filter/WhereOption.h"
-#include "host/ExpertSession.h"
+#include "report/DeviceReading.h"
 #include "report/InventoryOutput.h"
 #include "text/JsonText.h"
 
@@ -18,7 +19,7 @@ CommandRun prepare(const Invocation &invocation) {
     if (csv && invocation.json)
         throw UsageError("choose one of --json and --csv");
     return [csv, where = whereConditions(invocation)](CommandContext &context) {
-        const std::vector<DeviceRecord> devices = devicesMeeting(where, context.session().reportAll());
+        const std::vector<DeviceRecord> devices = devicesMeeting(where, reportAll(context.session()));
         if (devices.empty() && !where.empty())
             return noDeviceMeets(context);
         if (context.invocation.json)
@@ -33,9 +34,9 @@ CommandRun prepare(const Invocation &invocation) {
 
 } // namespace
 
-extern const Command inventoryCommand{
-    "inventory", "", "", "one line per device: item, bus, vendor, product, serial, location",
-    R"text(Usage: kxsys inventory [OPTIONS] [--json | --csv] [--where NAME=VALUE]...
+extern const Command inventoryCommand = Command::named("inventory")
+    .withSummary("one line per device: item, bus, vendor, product, serial, location")
+    .withPage(R"text(Usage: kxsys inventory [OPTIONS] [--json | --csv] [--where NAME=VALUE]...
 
 Prints one line per reported device, for asset lists and spreadsheets: its
 item name, bus, vendor and product (names, with the numbers the device has,
@@ -49,7 +50,8 @@ empty or null when the device has none).
 
 Exits with status 1, printing nothing on standard output, when --where
 leaves no device.
-)text",
-    {&kCsvOption, &kWhereOption}, prepare};
+)text")
+    .withOptions({&kCsvOption, &kWhereOption})
+    .preparedBy(prepare);
 
 } // namespace kxsys

@@ -1,5 +1,5 @@
 // kxsys lab: every station's devices as the lab's MQTT broker holds them.
-#include "cli/Command.h"
+#include "commands/Command.h"
 #include "lab/LabOptions.h"
 #include "lab/ShowLab.h"
 

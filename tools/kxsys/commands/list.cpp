@@ -1,7 +1,8 @@
 // kxsys list: the item names of the devices reported.
-#include "cli/Command.h"
+#include "commands/Command.h"
+#include "commands/NoDeviceMeets.h"
 #include "filter/WhereOption.h"
-#include "host/ExpertSession.h"
+#include "report/DeviceReading.h"
 #include "report/JsonOutput.h"
 #include "text/JsonText.h"
 #include "text/TerminalText.h"
@@ -14,7 +15,7 @@ std::vector<std::string> namesToList(ExpertSession &session, const std::vector<W
     if (where.empty())
         return session.itemNames();
     std::vector<std::string> names;
-    for (const DeviceRecord &device : devicesMeeting(where, session.reportAll()))
+    for (const DeviceRecord &device : devicesMeeting(where, reportAll(session)))
         names.push_back(device.item);
     return names;
 }
@@ -36,9 +37,9 @@ CommandRun prepare(const Invocation &invocation) {
 
 } // namespace
 
-extern const Command listCommand{
-    "list", "", "", "the item names of the devices reported",
-    R"(Usage: kxsys list [OPTIONS] [--where NAME=VALUE]...
+extern const Command listCommand = Command::named("list")
+    .withSummary("the item names of the devices reported")
+    .withPage(R"(Usage: kxsys list [OPTIONS] [--where NAME=VALUE]...
 
 Prints the item name of every device the expert reports, one a line: the
 device's 32-bit identifier as eight lower-case hexadecimal digits. With
@@ -46,7 +47,8 @@ device's 32-bit identifier as eight lower-case hexadecimal digits. With
 
 Exits with status 1, printing nothing on standard output, when --where
 leaves no device.
-)",
-    {&kWhereOption}, prepare};
+)")
+    .withOptions({&kWhereOption})
+    .preparedBy(prepare);
 
 } // namespace kxsys

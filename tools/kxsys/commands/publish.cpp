@@ -1,5 +1,5 @@
 // kxsys publish: this station's devices on the lab's MQTT broker, until Ctrl-C or SIGTERM.
-#include "cli/Command.h"
+#include "commands/Command.h"
 #include "filter/WhereOption.h"
 #include "lab/LabOptions.h"
 #include "lab/PublishStation.h"

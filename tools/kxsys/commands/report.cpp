@@ -1,7 +1,8 @@
 // kxsys report: every device with all its properties.
-#include "cli/Command.h"
+#include "commands/Command.h"
+#include "commands/NoDeviceMeets.h"
 #include "filter/WhereOption.h"
-#include "host/ExpertSession.h"
+#include "report/DeviceReading.h"
 #include "report/JsonOutput.h"
 #include "report/TableOutput.h"
 #include "text/JsonText.h"
@@ -12,7 +13,7 @@ namespace {
 CommandRun prepare(const Invocation &invocation) {
     return [where = whereConditions(invocation)](CommandContext &context) {
         ExpertSession &session = context.session();
-        const std::vector<DeviceRecord> devices = devicesMeeting(where, session.reportAll());
+        const std::vector<DeviceRecord> devices = devicesMeeting(where, reportAll(session));
         if (devices.empty() && !where.empty())
             return noDeviceMeets(context);
         if (context.invocation.json)
@@ -25,9 +26,9 @@ CommandRun prepare(const Invocation &invocation) {
 
 } // namespace
 
-extern const Command reportCommand{
-    "report", "", "", "every device with all its properties",
-    R"(Usage: kxsys report [OPTIONS] [--where NAME=VALUE]...
+extern const Command reportCommand = Command::named("report")
+    .withSummary("every device with all its properties")
+    .withPage(R"(Usage: kxsys report [OPTIONS] [--where NAME=VALUE]...
 
 Asks the expert for every device (ReportAllItems) and prints each with all
 its properties: tag name, value type and value. With --json:
@@ -38,7 +39,8 @@ hexadecimal number.
 
 Exits with status 1, printing nothing on standard output, when --where
 leaves no device.
-)",
-    {&kWhereOption}, prepare};
+)")
+    .withOptions({&kWhereOption})
+    .preparedBy(prepare);
 
 } // namespace kxsys

@@ -1,11 +1,12 @@
 // kxsys watch: devices as they arrive and leave, until Ctrl-C or --for SECONDS.
 #include "KxsysError.h"
-#include "cli/Command.h"
+#include "commands/Command.h"
 #include "com/ComPtr.h"
 #include "filter/WhereOption.h"
 #include "host/ExpertSession.h"
 #include "host/Interrupt.h"
 #include "host/PlugPlaySink.h"
+#include "report/DeviceReading.h"
 #include "report/JsonOutput.h"
 #include "report/TableOutput.h"
 #include "report/ValueText.h"
@@ -224,7 +225,7 @@ int watch(CommandContext &context, const WatchOptions &options) {
     ExpertSession &session = context.session();
     catchInterrupt();
     WatchPrinter printer(context.out, context.invocation.json);
-    const std::vector<DeviceRecord> present = session.reportAll();
+    const std::vector<DeviceRecord> present = reportAll(session);
     DeviceMemory memory(options.where, present);
     ComPtr<PlugPlaySink> sink = ComPtr<PlugPlaySink>::attach(new PlugPlaySink(
         [&printer, &memory](IkxSysExpert *expert, ULONG kind, const WideString &name) {

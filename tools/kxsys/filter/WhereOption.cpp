@@ -24,9 +24,4 @@ std::vector<WhereCondition> whereConditions(const Invocation &invocation) {
     return conditions;
 }
 
-int noDeviceMeets(CommandContext &context) {
-    context.err << "kxsys: no device meets the --where conditions\n";
-    return 1;
-}
-
 } // namespace kxsys

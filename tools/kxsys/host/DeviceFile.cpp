@@ -5,7 +5,7 @@
 #include "host/FileSystem.h"
 #include "host/ProgramLocation.h"
 
-#include "devices/DeviceFile.h"
+#include "vornsim/DeviceFile.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,11 +2,9 @@
 
 #include "KxsysError.h"
 #include "com/BStr.h"
-#include "host/ItemCollector.h"
 #include "host/RuntimeCheck.h"
-#include "report/BagReader.h"
-#include "report/ItemName.h"
-#include "report/ValueText.h"
+#include "text/GuidText.h"
+#include "text/Utf8.h"
 
 namespace kxsys {
 namespace {
@@ -68,39 +66,11 @@ std::vector<std::string> ExpertSession::itemNames() const {
     return drainNames(names.get());
 }
 
-std::vector<DeviceRecord> ExpertSession::reportAll() const {
-    ComPtr<ItemCollector> collector = ComPtr<ItemCollector>::attach(new ItemCollector);
-    check(expert_->ReportAllItems(collector.get()), "ReportAllItems");
-    std::vector<DeviceRecord> devices;
-    for (const ComPtr<IkxSysPropertyBag> &bag : collector->bags())
-        devices.push_back(readBag(bag.get()));
-    return devices;
-}
-
-DeviceRecord ExpertSession::device(const std::string &itemName) const {
-    HRESULT status = S_OK;
-    DeviceRecord record = readDevice(expert_.get(), toWide(itemName), &status);
-    check(status, "GetItemProperties");
-    // The bag's kTagItemName is the name as it was asked for; the device's own name is the
-    // canonical one, the name that list and report print.
-    if (const std::optional<std::string> canonical = canonicalItemName(itemName))
-        record.item = *canonical;
-    return record;
-}
-
 void ExpertSession::advise(IkxSysExpertPlugPlaySink *sink) {
     ComPtr<IkxSysExpertPlugPlay> plugPlay = expert_.as<IkxSysExpertPlugPlay>();
     if (!plugPlay)
         throw OperationFailed("QueryInterface(IkxSysExpertPlugPlay)", E_NOINTERFACE);
     check(plugPlay->Advise(sink), "Advise");
-}
-
-DeviceRecord readDevice(IkxSysExpert *expert, const WideString &itemName, HRESULT *status) {
-    ComPtr<IkxSysPropertyBag> bag;
-    *status = expert->GetItemProperties(itemName.c_str(), bag.put());
-    if (FAILED(*status) || !bag)
-        return DeviceRecord{toUtf8(itemName), {}};
-    return readBag(bag.get(), toUtf8(itemName));
 }
 
 } // namespace kxsys

@@ -1,12 +1,13 @@
 // The host's side of one expert: the module loaded, the expert created and started; on the way
-// out the expert stopped and released before the module is let go.
+// out the expert stopped and released before the module is let go. What the expert reports about
+// devices is read into records by report/DeviceReading.h.
 #pragma once
 
 #include "com/ComPtr.h"
+#include "host/ExpertIdentity.h"
 #include "host/ModuleLibrary.h"
-#include "report/DeviceRecord.h"
-#include "text/Utf8.h"
 
+#include <string>
 #include <vector>
 
 namespace kxsys {
@@ -23,10 +24,6 @@ public:
 
     ExpertIdentity identity() const;
     std::vector<std::string> itemNames() const;
-    std::vector<DeviceRecord> reportAll() const;
-    // Throws OperationFailed with the module's status (0x80040375 for an unknown name). The
-    // record's item is the device's own item name, however the name was written.
-    DeviceRecord device(const std::string &itemName) const;
 
     // A null sink withdraws the current one.
     void advise(IkxSysExpertPlugPlaySink *sink);
@@ -36,8 +33,5 @@ private:
     ComPtr<IkxSysExpert> expert_;
     bool started_ = false;
 };
-
-// Reads one device through GetItemProperties; the status, failure or not, goes to *status.
-DeviceRecord readDevice(IkxSysExpert *expert, const WideString &itemName, HRESULT *status);
 
 } // namespace kxsys

@@ -2,7 +2,7 @@
 // from the command line.
 #pragma once
 
-#include "cli/Command.h"
+#include "options/Invocation.h"
 #include "filter/WhereCondition.h"
 #include "lab/BrokerUrl.h"
 #include "lab/MessageLimits.h"

@@ -8,6 +8,7 @@
 #include "lab/RetainedSetSync.h"
 #include "lab/StationPublisher.h"
 #include "lab/StopRequest.h"
+#include "report/DeviceReading.h"
 
 #include <chrono>
 #include <mutex>
@@ -218,7 +219,7 @@ int publishStation(ExpertSession &expert, const PublishOptions &options, std::os
             }
         }));
     AdvisedSink advised(expert, sink.get());
-    station.begin(devicesMeeting(options.where, expert.reportAll()), timeNow());
+    station.begin(devicesMeeting(options.where, reportAll(expert)), timeNow());
     session.start();
     if (!session.knowsRefusedPublishes())
         err << "kxsys: note: " << session.brokerText()

@@ -5,6 +5,7 @@
 //   event    {"event": "arrival" | "removal", "item": ..., "time": TIME}
 #pragma once
 
+#include "host/ExpertIdentity.h"
 #include "report/DeviceRecord.h"
 
 #include <cstddef>

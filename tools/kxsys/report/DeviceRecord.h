@@ -38,11 +38,4 @@ struct DeviceRecord {
     }
 };
 
-struct ExpertIdentity {
-    std::string id; // "{...}"
-    std::string name;
-    std::string shortName;
-    std::string version;
-};
-
 } // namespace kxsys

@@ -2,6 +2,7 @@
 // timestamps in ISO 8601, unknown tags under their hexadecimal number.
 #pragma once
 
+#include "host/ExpertIdentity.h"
 #include "report/DeviceRecord.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,7 @@
 // The readable form: one block per device, one row per property (name, type, value).
 #pragma once
 
+#include "host/ExpertIdentity.h"
 #include "report/DeviceRecord.h"
 
 #include <ostream>

@@ -61,12 +61,6 @@ struct ValueFormatter {
 
 } // namespace
 
-std::string guidText(const GUID &id) {
-    return formatted("{%08" PRIX32 "-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", static_cast<uint32_t>(id.Data1),
-                     id.Data2, id.Data3, id.Data4[0], id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4],
-                     id.Data4[5], id.Data4[6], id.Data4[7]);
-}
-
 std::string timestampText(const kxSysAttrTimestampUTC &time) {
     const int64_t unixSeconds = time.seconds - kSecondsFrom1904To1970;
     const int64_t days = floorDiv(unixSeconds, 86400);

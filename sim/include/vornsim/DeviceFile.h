@@ -1,7 +1,7 @@
 // A device file: the whole set of devices and, optionally, the runtime version.
 #pragma once
 
-#include "devices/DeviceDescription.h"
+#include "vornsim/DeviceDescription.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "report/StatusText.h"
+#include "com/StatusText.h"
 
 #include "kxsys/kxSysTypes.h"
 

@@ -1,4 +1,4 @@
-#include "cli/Command.h"
+#include "commands/CommandContext.h"
 
 #include "host/DeviceFile.h"
 #include "host/Environment.h"
@@ -6,17 +6,6 @@
 #include "host/ModuleLibrary.h"
 
 namespace kxsys {
-
-const std::vector<std::string> &Invocation::values(std::string_view option) const {
-    static const std::vector<std::string> kNone;
-    const auto found = given.find(option);
-    return found == given.end() ? kNone : found->second;
-}
-
-std::optional<std::string> Invocation::value(std::string_view option) const {
-    const std::vector<std::string> &all = values(option);
-    return all.empty() ? std::nullopt : std::optional<std::string>(all.back());
-}
 
 CommandContext::CommandContext(const Invocation &invocation, std::ostream &out, std::ostream &err)
     : invocation(invocation), out(out), err(err) {}

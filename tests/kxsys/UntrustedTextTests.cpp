@@ -1,5 +1,6 @@
 // Text a station wrote, shown in each output form: one table of hostile texts, each with what
 // the terminal, CSV and JSON forms must make of it.
+#include "report/JsonOutput.h"
 #include "report/TextColumns.h"
 #include "text/CsvText.h"
 #include "text/JsonText.h"

@@ -38,7 +38,7 @@ std::string escapeControls(std::string dumped) {
 
 } // namespace
 
-std::string jsonText(const Json &json, int indent) {
+std::string jsonText(const nlohmann::ordered_json &json, int indent) {
     return escapeControls(json.dump(indent, ' ', false, nlohmann::detail::error_handler_t::replace));
 }
 

@@ -2,15 +2,15 @@
 // controls written as \uNNNN too (JSON requires escapes only for C0), invalid UTF-8 replaced.
 #pragma once
 
-#include "report/JsonOutput.h"
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>
 
 namespace kxsys {
 
-// json.dump(indent), with those escapes.
-std::string jsonText(const Json &json, int indent = -1);
+// json.dump(indent), with those escapes (the report's Json is this ordered form).
+std::string jsonText(const nlohmann::ordered_json &json, int indent = -1);
 
 // text as a JSON string, quotes included, appended to out.
 void appendJsonString(std::string &out, std::string_view text);

@@ -207,6 +207,32 @@ def test_one_huge_message_from_a_broker_that_ignores_the_limit_is_skipped_with_o
 
 
 @needs_native
+def test_a_message_within_the_limit_that_memory_cannot_hold_is_skipped_and_said(kxsys):
+    topic = f"{ROOT}/bravo/devices/00002b09"
+    big = device_message("00002b09", "bravo", product="d" * (100 << 20)).encode()
+
+    def scenario(connection):
+        connection.send(connack())
+        packet_id, _ = connection.read_subscribe()
+        connection.send(publish(f"{ROOT}/alpha/status", status_message()))
+        connection.send(publish(topic, big))
+        connection.send(suback(packet_id, [0, 0]))
+        connection.serve_subscriptions()
+
+    fake = FakeBroker(scenario)
+    try:
+        status, out, err, peak = memory_case(kxsys, ["lab", "--broker", fake.url(), "--json", "--max-message", "256M"],
+                                             400)
+    finally:
+        fake.close()
+    print(f"100 MB device allowed by --max-message under 400 MB of address space: peak {peak:.0f} MB")
+    assert status == 0, err
+    assert [line["station"] for line in json.loads(out)] == ["alpha"]
+    warnings = err.strip().splitlines()
+    assert len(warnings) == 1 and topic in warnings[0] and "not enough memory to read it" in warnings[0], err
+
+
+@needs_native
 def test_a_broker_that_honours_the_limit_never_sends_the_huge_message(kxsys, broker):
     retain(broker, "alpha", f"{ROOT}/alpha/status", status_message())
     big = os.path.join(kxsys.folder, "big-status")

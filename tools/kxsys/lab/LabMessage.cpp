@@ -79,7 +79,8 @@ LabMessage readLabMessage(const std::string &root, std::string_view topicView, s
         // What the attempt took is free again: the short warning fits.
         LabMessage skipped;
         skipped.kind = LabMessage::Kind::Junk;
-        skipped.warning = "skipping a message of " + byteCountText(payload.size()) + ": not enough memory to read it";
+        skipped.warning = "skipping " + terminalText(topicView, kTopicWidth) + ": a message of " +
+                          byteCountText(payload.size()) + ", not enough memory to read it";
         return skipped;
     }
 }

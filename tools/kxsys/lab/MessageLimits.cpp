@@ -77,7 +77,8 @@ size_t messageBytes(const std::string &text) {
         scale = 1024, ++used;
     else if (used > 0 && used + 1 == text.size() && (text.back() == 'M' || text.back() == 'm'))
         scale = 1024 * 1024, ++used;
-    if (used == 0 || used != text.size() || text.front() == '-' || number == 0 || number > kLargestPacket / scale)
+    constexpr unsigned long long kMostBytes = 256ull << 20; // MQTT's largest packet, rounded
+    if (used == 0 || used != text.size() || text.front() == '-' || number == 0 || number > kMostBytes / scale)
         throw UsageError("--max-message needs a size from 1 byte to 256M (a number, K or M after it), not '" + text +
                          "'");
     return size_t(number) * scale;

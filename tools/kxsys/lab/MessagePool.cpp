@@ -11,12 +11,20 @@ constexpr size_t kMostWaiting = 8; // batches handed over and not yet taken by a
 
 } // namespace
 
+// All or nothing: a message that does not fit in memory leaves the batch as it was.
 void MessageBatch::add(std::string_view topic, std::string_view payload) {
     if (bytes_.empty())
         bytes_.reserve(kBatchBytes);
-    spans_.push_back({bytes_.size(), topic.size(), payload.size()});
-    bytes_.append(topic);
-    bytes_.append(payload);
+    const size_t at = bytes_.size();
+    spans_.reserve(spans_.size() + 1);
+    try {
+        bytes_.append(topic);
+        bytes_.append(payload);
+    } catch (...) {
+        bytes_.resize(at);
+        throw;
+    }
+    spans_.push_back({at, topic.size(), payload.size()});
 }
 
 MessagePool::MessagePool(Work work, size_t threads) : work_(std::move(work)) {

@@ -62,6 +62,10 @@ public:
 
     static size_t defaultThreads();
 
+    // A larger message is not copied into a batch: its reader drains the pool and reads it where
+    // it was received, in its turn.
+    static constexpr size_t kLargestCopied = 64 * 1024;
+
 private:
     void handOver();
     void run();

@@ -66,16 +66,18 @@ public:
     }
 
     // On the network thread. The first retained set is read by the pool, in parallel with its
-    // delivery and applied in its order; later messages here, in their order. A message over
-    // the limit is never copied.
+    // delivery and applied in its order; later messages here, in their order. A large message
+    // is never copied: it is read here, after the pool has applied what came before it.
     void message(const ReceivedMessage &received) {
         try {
             received_ = true;
-            if (complete_ || received.payload.size() > options_.limits.maxBytes) {
-                take(received.topic, received.payload);
+            if (!complete_ && received.payload.size() <= MessagePool::kLargestCopied) {
+                pool_.push(received.topic, received.payload);
                 return;
             }
-            pool_.push(received.topic, received.payload);
+            if (!complete_)
+                pool_.drain(); // what came before it is applied first
+            take(received.topic, received.payload);
         } catch (...) {
             noteDropped(); // no memory even to keep the message: it is skipped and said
         }

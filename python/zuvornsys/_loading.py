@@ -50,8 +50,14 @@ def load_module(path):
         raise OSError("module cannot be loaded: %s (%s)" % (path, error)) from None
 
 
+# Installed, the module is PREFIX/lib/zuvornsys/ and the examples PREFIX/share/zuvornsys/examples/.
+_INSTALLED_EXAMPLES = os.path.join(os.pardir, os.pardir, "share", "zuvornsys", "examples")
+
+
 def _bundled_lab(module_path):
-    candidates = [os.path.join(os.path.dirname(module_path), "examples", _BUNDLED_LAB)]
+    folder = os.path.dirname(module_path)
+    candidates = [os.path.join(folder, "examples", _BUNDLED_LAB),
+                  os.path.normpath(os.path.join(folder, _INSTALLED_EXAMPLES, _BUNDLED_LAB))]
     if IN_SOURCE_TREE:
         candidates.append(os.path.join(_SOURCE_TREE, "examples", _BUNDLED_LAB))
     for candidate in candidates:
@@ -61,7 +67,8 @@ def _bundled_lab(module_path):
 
 
 def choose_device_file(requested, module_path):
-    """`requested`, else ZUVORNU_DEVICES, else the bundled lab beside the module or in the sources."""
+    """`requested`, else ZUVORNU_DEVICES, else the bundled lab beside the module, installed with
+    it, or in the sources."""
     path = requested or os.environ.get(DEVICES_VARIABLE) or _bundled_lab(module_path)
     return os.path.abspath(os.fspath(path))
 

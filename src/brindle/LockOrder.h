@@ -16,4 +16,11 @@
 // No lock is held while host code runs (a sink call, a collector's AddItem, a sink's Release),
 // with one exception: the worker takes its reference to the sink it calls under the queue lock.
 // Reference counts change atomically and take no lock.
+//
+// Host code may let go of the object that called it, even of its last reference (a sink that
+// owns the expert, a collector that releases it in AddItem). So every operation that runs host
+// code holds a reference to its own object for its whole length: Advise (the sink it replaces is
+// released inside it) and ReportAllItems (AddItem); the worker holds one for each sink call. The final release runs host code with the count pinned
+// (CZUComObject.h), so a reference taken and dropped there starts no second one. No exception
+// may come back from host code: a call out to it is noexcept, so one that throws ends the process.
 #pragma once

@@ -17,6 +17,17 @@ namespace zu::expert {
 using notifier::Event;
 using notifier::Step;
 
+namespace {
+
+// Host code, which must not throw: an exception cannot cross the interface (the host's compiler
+// need not be the module's, and on 32-bit Windows it cannot even unwind through the module), so
+// one that leaves the sink ends the process here, on every build alike.
+void tellSink(IkxSysExpertPlugPlaySink &sink, IkxSysExpert &expert, ULONG kind, IkxSysEnumStringList *names) noexcept {
+    sink.OnDeviceChange(&expert, kind, names);
+}
+
+} // namespace
+
 // The sink the worker calls, with its own reference, the step count it read the state at, and
 // the enumerator it hands over. It lasts one drain.
 struct ChangeNotifier::Delivery {
@@ -37,6 +48,7 @@ Step ChangeNotifier::apply(Event event, SinkPtr *incoming) noexcept {
     SinkPtr letGoAdvised; // released last, since a release may call into the host
     SinkPtr letGoRetiring;
     Step step{};
+    bool wake = false;
     {
         const Brindle::CzuLock guard = changes_.lock();
         step = notifier::step(state_.load(), event);
@@ -55,31 +67,37 @@ Step ChangeNotifier::apply(Event event, SinkPtr *incoming) noexcept {
         }
         if (step.has(notifier::kLetWorkerGo))
             letWorkerGo();
+        if (step.has(notifier::kHold))
+            changes_.hold();
+        if (step.has(notifier::kPublishHeld))
+            wake = changes_.publishHeld();
+        if (step.has(notifier::kDropHeld))
+            wake = changes_.dropHeld();
         state_.store(step.next);
         steps_.fetch_add(1);
     }
-    if (step.has(notifier::kWake))
+    if (wake || step.has(notifier::kWake))
         changes_.signal();
     return step;
 }
 
+HRESULT ChangeNotifier::answerOf(const Step &step) noexcept {
+    return step.has(notifier::kRefuse) || step.has(notifier::kUnreachable) ? E_FAIL : S_OK;
+}
+
 HRESULT ChangeNotifier::applyOnHost(Event event, SinkPtr *incoming) noexcept {
-    Step step = apply(event, incoming);
-    while (step.has(notifier::kJoinWorker)) {
-        joinWorker();
-        apply(Event::workerJoined);
-        step = apply(event, incoming);
-    }
+    const Step step = notifier::applyJoining(
+        event, [&](Event applied) { return apply(applied, applied == event ? incoming : nullptr); },
+        [&] { joinWorker(); });
     if (step.has(notifier::kStartWorker))
         return startWorker();
-    return step.has(notifier::kRefuse) ? E_FAIL : S_OK;
+    return answerOf(step);
 }
 
 HRESULT ChangeNotifier::advise(IkxSysExpertPlugPlaySink *sink) noexcept {
     SinkPtr incoming(sink); // its reference is taken here, outside every lock
     if (onWorkerThread())
-        return apply(sink ? Event::sinkAdvises : Event::sinkWithdraws, &incoming).has(notifier::kRefuse) ? E_FAIL
-                                                                                                       : S_OK;
+        return answerOf(apply(sink ? Event::sinkAdvises : Event::sinkWithdraws, &incoming));
     destroyFinishedController();
     Brindle::CzuLock serialised(adviseLock_);
     return applyOnHost(sink ? Event::hostAdvises : Event::hostWithdraws, &incoming);
@@ -99,12 +117,19 @@ HRESULT ChangeNotifier::startWorker() noexcept {
     return E_FAIL;
 }
 
-// Both calls return once the body has returned.
+// Returns once the body has returned.
 void ChangeNotifier::joinWorker() noexcept {
     iThreadController *controller = controller_.exchange(nullptr);
     if (controller == nullptr)
         return;
     controller->requestStop(0);
+    if (!workerEnd_.threadEnded()) {
+        // This thread holds what the worker's thread needs to end (see WorkerThreadEnd.h): the
+        // body has returned, and a later host call destroys the controller, with the module
+        // reference its worker holds.
+        keepFinishedController(controller);
+        return;
+    }
     tThreadControllerFactory::destroy(controller, nullptr);
     dropModuleReference();
 }
@@ -135,19 +160,15 @@ void ChangeNotifier::noteChange(ULONG kind, uint32_t identifier, bool wakeEvenIf
         changes_.signal();
 }
 
-void ChangeNotifier::holdChanges() noexcept { changes_.hold(); }
+void ChangeNotifier::holdChanges() noexcept { apply(Event::startHolds); }
 
-void ChangeNotifier::publishHeldChanges() noexcept {
-    if (changes_.publishHeld())
-        changes_.signal();
-}
+void ChangeNotifier::publishHeldChanges() noexcept { apply(Event::startPublishes); }
 
-void ChangeNotifier::dropHeldChanges() noexcept {
-    if (changes_.dropHeld())
-        changes_.signal();
-}
+void ChangeNotifier::dropHeldChanges() noexcept { apply(Event::startDrops); }
 
 void ChangeNotifier::close() noexcept {
+    if (state_.load() == notifier::State::closed)
+        return; // closed already: the destructor's close must not collect a worker the first left
     if (onWorkerThread()) {
         apply(Event::workerCloses);
         return;
@@ -160,6 +181,7 @@ uint32_t ChangeNotifier::run(uint32_t) {
     WorkerExit exit;
     exit_ = &exit;
     workerThread_.store(GetCurrentThreadId());
+    workerEnd_.bodyBegins();
     try {
         for (auto next = notifier::AfterDrain::drainAgain; next != notifier::AfterDrain::leave; next = afterDrain()) {
             if (next == notifier::AfterDrain::wait)
@@ -172,6 +194,8 @@ uint32_t ChangeNotifier::run(uint32_t) {
     }
     if (!exit.expertGone)
         endOfBody(exit);
+    if (!exit.expertGone)
+        workerEnd_.bodyReturns(); // a host thread that joins may free the expert from here on
     // Nothing of the expert may be touched from here on.
     if (exit.controller != nullptr)
         keepFinishedController(exit.controller);
@@ -220,10 +244,7 @@ bool ChangeNotifier::deliverNext(Delivery &delivery) {
         return false;
     }
     IkxSysExpert &expert = expert_;
-    try {
-        delivery.sink->OnDeviceChange(&expert, change.kind, names);
-    } catch (...) {
-    }
+    tellSink(*delivery.sink.get(), expert, change.kind, names);
     expert.Release();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "com/CZUComPtr.h"
 #include "expert/ChangeQueue.h"
 #include "expert/NotifierProtocol.h"
+#include "expert/WorkerThreadEnd.h"
 #include "kxsys/kxSysInterfaces.h"
 #include "runtime/iThread.h"
 
@@ -55,7 +56,8 @@ public:
     // worker then.
     void noteChange(ULONG kind, uint32_t identifier, bool wakeEvenIfDropped) noexcept;
 
-    // Around Start: changes noted meanwhile reach the sink only if the Start succeeds.
+    // Around Start, as events of the table: changes noted meanwhile reach the sink only if the
+    // Start succeeds; those queued before it are not held back.
     void holdChanges() noexcept;
     void publishHeldChanges() noexcept;
     void dropHeldChanges() noexcept;
@@ -84,6 +86,8 @@ private:
     notifier::Step apply(notifier::Event event, SinkPtr *incoming = nullptr) noexcept;
     // Applies the event, doing on this host thread what the step asks of the worker.
     HRESULT applyOnHost(notifier::Event event, SinkPtr *incoming) noexcept;
+    // What Advise answers for the step it took: an Advise the table refuses or cannot place fails.
+    static HRESULT answerOf(const notifier::Step &step) noexcept;
     HRESULT startWorker() noexcept;
     void joinWorker() noexcept;
     void letWorkerGo() noexcept;
@@ -111,6 +115,9 @@ private:
 
     // Set by host threads under the Advise lock; taken by the final release.
     std::atomic<iThreadController *> controller_{nullptr};
+
+    // When the worker's body returned and whether its thread ended, for the host thread that joins.
+    WorkerThreadEnd workerEnd_;
 
     // The worker's own.
     std::atomic<DWORD> workerThread_{0};

@@ -22,9 +22,20 @@ bool ChangeQueue::push(const Brindle::CzuLock &, const ChangeRecord &record) {
 
 void ChangeQueue::takeAll(Records &into) noexcept {
     Brindle::CzuLock guard(lock_);
-    if (held_)
-        return;
-    into.swap(records_);
+    if (heldCount_ == 0) {
+        into.swap(records_);
+    } else {
+        // Only the records from before the hold: copying them out may run out of memory, and
+        // then they wait for the next turn (at the latest the hold's end, which takes them all).
+        const auto ready = records_.begin() + ptrdiff_t(records_.size() - heldCount_);
+        try {
+            into.assign(records_.begin(), ready);
+        } catch (...) {
+            into.clear();
+            return;
+        }
+        records_.erase(records_.begin(), ready);
+    }
     noteWhetherEmpty();
 }
 

@@ -45,7 +45,7 @@ public:
     // The same for a caller that holds the queue lock already (through lock()), so that a change
     // costs one turn of it.
     bool push(const Brindle::CzuLock &held, const ChangeRecord &record);
-    // Every queued record, oldest first, moved into `into`, which must be empty: the worker takes
+    // Every queued record not held back, oldest first, moved into `into`, which must be empty: the worker takes
     // them all with one turn of the lock, so that a burst of changes does not have the observers
     // and the worker take turns at the lock record by record.
     void takeAll(Records &into) noexcept;
@@ -57,8 +57,9 @@ public:
     // Drops every record.
     void clear() noexcept;
 
-    // While held, the records pushed are kept back from takeAll (and mayHoldRecords says false),
-    // so that the work of an operation that may still fail reaches nobody before it succeeded.
+    // While held, the records pushed are kept back from takeAll (and mayHoldRecords leaves them
+    // out), so that the work of an operation that may still fail reaches nobody before it
+    // succeeded; the records from before the hold still go to the worker.
     void hold() noexcept;
     // Ends the hold keeping what it held, or dropping it (the records from before the hold stay).
     // Both answer whether records are waiting, for the caller to wake the worker.
@@ -71,7 +72,7 @@ public:
 
 private:
     void noteWhetherEmpty() noexcept {
-        holdsRecords_.store(!held_ && !records_.empty(), std::memory_order_release);
+        holdsRecords_.store(records_.size() > heldCount_, std::memory_order_release);
     }
 
     // Member order is construction order: records, event, lock.

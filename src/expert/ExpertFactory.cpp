@@ -10,9 +10,6 @@
 namespace zu::expert {
 namespace {
 
-// Nothing may call into the runtime before it is known to load and to be complete.
-bool runtimeIsUsable() { return zu::runtime::isRuntimeLoadable() && zu::runtime::boundRuntime() != nullptr; }
-
 bool runtimeIsRecentEnough() { return vornCompareVersion(vornGetCurrentVersion(), kMinimumRuntimeVersion) >= 0; }
 
 } // namespace
@@ -22,7 +19,8 @@ HRESULT createGatedExpert(IkxSysExpert **out) noexcept {
         return E_POINTER;
     *out = nullptr;
     return zu::com::statusBoundary([out] {
-        if (!runtimeIsUsable() || !runtimeIsRecentEnough())
+        // Nothing may call into the runtime before it is known to load and to be complete.
+        if (zu::runtime::bindRuntime() == nullptr || !runtimeIsRecentEnough())
             return E_FAIL;
         destroyFinishedController(); // a host thread that may wait
         *out = zu::com::createReferenced<ZUVORNSysApiExpert>();

@@ -22,6 +22,10 @@ CZUComPtr<IkxSysPropertyBag4> newBag() {
     return CZUComPtr<IkxSysPropertyBag4>::attach(zu::propertybag::createBag());
 }
 
+// Host code, which must not throw: as with the sink (ChangeNotifier.cpp), an exception that
+// leaves the collector ends the process on every build rather than crossing the interface.
+void handToCollector(IkxSysItemCollector &collector, IkxSysPropertyBag *bag) noexcept { collector.AddItem(bag); }
+
 } // namespace
 
 HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::Start() { return tracking_.start(); }
@@ -52,7 +56,7 @@ HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::ReportAllItems(IkxSysItemCollector
             // the report, since the bag is incomplete. Bags handed over already stay the host's.
             if (zu::devices::fillProperties(inventory_, identifier, name.c_str(), *bag.get(), text) == KXSYS_E_NO_ITEM)
                 continue;
-            collector->AddItem(bag.get());
+            handToCollector(*collector, bag.get());
             reported = true;
         }
         return reported ? S_OK : S_FALSE;

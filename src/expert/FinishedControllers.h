@@ -8,8 +8,9 @@ class iThreadController;
 
 namespace zu::expert {
 
-// From a body on its way out, after it touched its expert for the last time. A controller left
-// before by another body is destroyed here, so that at most one is ever kept.
+// From a body on its way out, after it touched its expert for the last time, or from a host
+// thread whose join found the body returned but its thread not ended (WorkerThreadEnd.h). A
+// controller left before is destroyed here, so that at most one is ever kept.
 void keepFinishedController(iThreadController *controller) noexcept;
 
 // From a host thread that may wait for a body to return (creating an expert, advising a sink, an

@@ -20,17 +20,24 @@ enum class State : uint8_t { idle, running, withdrawing, ended, closed };
 constexpr int kStateCount = 5;
 
 enum class Event : uint8_t {
-    hostAdvises,   // Advise(sink) on a host thread
-    hostWithdraws, // Advise(null) on a host thread
-    workerJoined,  // a host thread destroyed the worker's controller: the body has returned
-    workerRefused, // the runtime gave no controller for a new worker
-    sinkAdvises,   // Advise(sink) from inside the sink's callback, on the worker thread
-    sinkWithdraws, // Advise(null) from inside the sink's callback
-    bodyEnds,      // the body leaves of its own accord (its wait failed)
-    hostCloses,    // the expert's final release on a host thread
-    workerCloses,  // the expert's final release on the worker thread
+    hostAdvises,    // Advise(sink) on a host thread
+    hostWithdraws,  // Advise(null) on a host thread
+    workerJoined,   // a host thread destroyed the worker's controller: the body has returned
+    workerRefused,  // the runtime gave no controller for a new worker
+    sinkAdvises,    // Advise(sink) from inside the sink's callback, on the worker thread
+    sinkWithdraws,  // Advise(null) from inside the sink's callback
+    bodyEnds,       // the body leaves (the state no longer keeps it, or its wait failed)
+    hostCloses,     // the expert's final release on a host thread
+    workerCloses,   // the expert's final release on the worker thread
+    startHolds,     // a Start begins: what it finds is held back until it succeeded
+    startPublishes, // the Start succeeded
+    startDrops,     // the Start failed
 };
-constexpr int kEventCount = 9;
+constexpr int kEventCount = 12;
+
+// Their names, for messages.
+const char *nameOf(State state) noexcept;
+const char *nameOf(Event event) noexcept;
 
 // What the applying code does, besides entering the next state. Sinks are let go after the lock.
 enum Action : uint16_t {
@@ -43,10 +50,14 @@ enum Action : uint16_t {
     kWake = 1 << 5,            // signal the worker, so that it reads the state
     kStartWorker = 1 << 6,     // host: start a worker for the advised sink
     kJoinWorker = 1 << 7,      // host: stop and destroy the controller (waits for the body), then
-                               // apply workerJoined, then the same event again
+                               // apply workerJoined, then the same event again (applyJoining)
     kLetWorkerGo = 1 << 8,     // worker thread: the body lets its controller go at its exit and
                                // touches nothing of the expert again
     kRefuse = 1 << 9,          // Advise answers E_FAIL
+    kHold = 1 << 10,           // the queue holds back the records pushed from now on
+    kPublishHeld = 1 << 11,    // the held records join the queue (the worker is woken for them)
+    kDropHeld = 1 << 12,       // the held records are dropped; those from before the hold stay
+    kUnreachable = 1 << 13,    // no thread can bring this event in this state: nothing is done
 };
 
 struct Step {
@@ -60,6 +71,19 @@ struct Step {
 };
 
 Step step(State state, Event event) noexcept;
+
+// A host thread's event, as ChangeNotifier and the tests apply it: while the step asks for the
+// worker to be joined, `join()` waits for it, then workerJoined and the same event again are
+// applied. `apply(event)` takes one step and answers it.
+template <class Apply, class Join> Step applyJoining(Event event, Apply &&apply, Join &&join) {
+    Step taken = apply(event);
+    while (taken.has(kJoinWorker)) {
+        join();
+        apply(Event::workerJoined);
+        taken = apply(event);
+    }
+    return taken;
+}
 
 // Which sink the worker calls with its next record: the advised one while running, the retiring
 // one while withdrawing, none otherwise (the record is dropped then).

@@ -1,5 +1,6 @@
 #include "expert/ZUVORNSysApiExpert.h"
 
+#include "com/CZUComPtr.h"
 #include "expert/VersionText.h"
 #include "runtime/tSSVersion.h"
 
@@ -15,6 +16,11 @@ void ZUVORNSysApiExpert::finalRelease() noexcept {
     tracking_.stop();
 }
 
-HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::Advise(IkxSysExpertPlugPlaySink *sink) { return notifier_.advise(sink); }
+// Releasing the sink it replaces runs host code, which may let go of the expert (a sink that owns
+// it): the expert holds itself until Advise is done with it (see brindle/LockOrder.h).
+HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::Advise(IkxSysExpertPlugPlaySink *sink) {
+    const zu::com::CZUComPtr<IkxSysExpert> heldDuringCallOuts(this);
+    return notifier_.advise(sink);
+}
 
 } // namespace zu::expert

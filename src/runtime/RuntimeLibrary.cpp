@@ -2,6 +2,8 @@
 
 #include "runtime/RuntimeLibrarySearch.h"
 
+#include <atomic>
+
 #include <winapi.h>
 
 namespace zu::runtime {
@@ -24,31 +26,35 @@ bool lookUpAll(HMODULE library, RuntimeFunctions &f) {
            lookUp(library, kThreadBaseDestruct, f.threadBaseDestruct);
 }
 
-const RuntimeFunctions *bind() {
-    static RuntimeFunctions functions;
-    HMODULE library = loadRuntimeLibrary();
-    if (library == nullptr)
-        return nullptr;
-    if (!lookUpAll(library, functions)) {
-        FreeLibrary(library);
-        return nullptr;
-    }
-    return &functions; // the handle stays taken: the binding holds the library
-}
+// Written once, by the thread whose binding is kept; read once `phase` says bound.
+RuntimeFunctions kept;
+enum Phase : int { kUnbound, kWriting, kBound };
+std::atomic<int> phase{kUnbound};
 
 } // namespace
 
-bool isRuntimeLoadable() {
+const RuntimeFunctions *bindRuntime() noexcept {
+    if (phase.load(std::memory_order_acquire) == kBound)
+        return &kept;
     HMODULE library = loadRuntimeLibrary();
     if (library == nullptr)
-        return false;
-    FreeLibrary(library);
-    return true;
-}
-
-const RuntimeFunctions *boundRuntime() {
-    static const RuntimeFunctions *const binding = bind();
-    return binding;
+        return nullptr;
+    RuntimeFunctions found{};
+    if (!lookUpAll(library, found)) {
+        FreeLibrary(library);
+        return nullptr;
+    }
+    int expected = kUnbound;
+    if (phase.compare_exchange_strong(expected, kWriting)) {
+        kept = found;
+        phase.store(kBound, std::memory_order_release);
+        return &kept; // this load stays taken: the binding holds the library
+    }
+    FreeLibrary(library); // another thread's binding is kept, and its load holds the library
+    while (phase.load(std::memory_order_acquire) != kBound) {
+        // it is copying nine pointers
+    }
+    return &kept;
 }
 
 } // namespace zu::runtime

@@ -19,11 +19,15 @@ struct RuntimeFunctions {
     vornThreadBaseDestructFn *threadBaseDestruct;
 };
 
-// Whether the library can be loaded at all; loads it and lets it go again.
-bool isRuntimeLoadable();
+// The check that the library is there and complete, and its binding, in one step: the library is
+// loaded and every entry point looked up. The first binding made is kept for the life of the
+// process (its load holds the library) and answered from then on without loading again; a missing
+// or incomplete library answers null, and the next call looks again.
+const RuntimeFunctions *bindRuntime() noexcept;
 
-// The process-wide binding, made on first use and kept (it holds the library) for the life of
-// the process; null when the library is missing or incomplete.
-const RuntimeFunctions *boundRuntime();
+// The binding the facades of runtime/ call through: the one the expert's factory made before any
+// of them can be reached, or, for code reached without the factory (a part tested on its own),
+// made now. Null only when the library is missing or incomplete.
+inline const RuntimeFunctions *binding() noexcept { return bindRuntime(); }
 
 } // namespace zu::runtime

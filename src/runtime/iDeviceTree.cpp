@@ -3,6 +3,6 @@
 #include "runtime/RuntimeLibrary.h"
 
 iDeviceTree *iDeviceTree::getDeviceTree() {
-    const zu::runtime::RuntimeFunctions *runtime = zu::runtime::boundRuntime();
+    const zu::runtime::RuntimeFunctions *runtime = zu::runtime::binding();
     return runtime != nullptr ? runtime->getDeviceTree() : nullptr;
 }

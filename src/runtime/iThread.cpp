@@ -5,6 +5,6 @@
 void *iThread::scalarDeletingDestructor(uint32_t) { return this; }
 
 iThread::~iThread() {
-    if (const zu::runtime::RuntimeFunctions *runtime = zu::runtime::boundRuntime())
+    if (const zu::runtime::RuntimeFunctions *runtime = zu::runtime::binding())
         runtime->threadBaseDestruct(this);
 }

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,25 +64,36 @@ std::vector<uint32_t> takenIdentifiers(ChangeQueue &queue) {
     return identifiers;
 }
 
-// Records pushed while held are kept from the worker; ending the hold keeps or drops exactly them,
-// never the records from before it.
+// Records pushed while held are kept from the worker; the records from before the hold are not.
+// Ending the hold keeps or drops exactly the held ones.
 TEST(ChangeQueue, AHoldKeepsBackItsOwnRecordsUntilPublishedOrDropped) {
-    for (const bool publish : {true, false}) {
-        ChangeQueue queue;
-        queue.push({kxSysDeviceInserted, 1});
-        queue.hold();
-        queue.push({kxSysDeviceInserted, 2});
-        queue.push({kxSysDeviceRemoved, 3});
-        EXPECT_FALSE(queue.mayHoldRecords());
-        EXPECT_TRUE(takenIdentifiers(queue).empty()) << "nothing leaves while held";
+    for (const bool takenBefore : {false, true})
+        for (const bool publish : {true, false}) {
+            SCOPED_TRACE(std::string(publish ? "published" : "dropped") + (takenBefore ? ", earlier taken" : ""));
+            ChangeQueue queue;
+            queue.push({kxSysDeviceInserted, 1});
+            queue.hold();
+            queue.push({kxSysDeviceInserted, 2});
+            queue.push({kxSysDeviceRemoved, 3});
+            std::vector<uint32_t> earlier{1};
+            EXPECT_TRUE(queue.mayHoldRecords()) << "the record from before the hold waits";
+            if (takenBefore) {
+                EXPECT_EQ(takenIdentifiers(queue), earlier) << "only it leaves while held";
+                earlier.clear();
+                EXPECT_FALSE(queue.mayHoldRecords());
+                EXPECT_TRUE(takenIdentifiers(queue).empty()) << "nothing held leaves while held";
+            }
 
-        EXPECT_TRUE(publish ? queue.publishHeld() : queue.dropHeld()) << "records are waiting";
-        EXPECT_TRUE(queue.mayHoldRecords());
-        EXPECT_EQ(takenIdentifiers(queue), publish ? (std::vector<uint32_t>{1, 2, 3})
-                                             : (std::vector<uint32_t>{1}));
-        EXPECT_TRUE(queue.push({kxSysDeviceInserted, 4})) << "no longer held";
-        EXPECT_EQ(takenIdentifiers(queue), std::vector<uint32_t>{4});
-    }
+            EXPECT_EQ(publish ? queue.publishHeld() : queue.dropHeld(), publish || !takenBefore)
+                << "whether records are waiting";
+            std::vector<uint32_t> expected = earlier;
+            if (publish)
+                expected.insert(expected.end(), {2, 3});
+            EXPECT_EQ(queue.mayHoldRecords(), !expected.empty());
+            EXPECT_EQ(takenIdentifiers(queue), expected);
+            EXPECT_TRUE(queue.push({kxSysDeviceInserted, 4})) << "no longer held";
+            EXPECT_EQ(takenIdentifiers(queue), std::vector<uint32_t>{4});
+        }
 }
 
 TEST(ChangeQueue, AClearDuringAHoldLeavesItOnlyTheRecordsAfterIt) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "expert/NotifierProtocol.h"
@@ -12,16 +14,8 @@ namespace {
 
 using namespace zu::expert::notifier;
 
-const char *name(State state) {
-    static const char *const names[] = {"idle", "running", "withdrawing", "ended", "closed"};
-    return names[int(state)];
-}
-
-const char *name(Event event) {
-    static const char *const names[] = {"hostAdvises",   "hostWithdraws", "workerJoined", "workerRefused", "sinkAdvises",
-                                        "sinkWithdraws", "bodyEnds",      "hostCloses",   "workerCloses"};
-    return names[int(event)];
-}
+const char *name(State state) { return nameOf(state); }
+const char *name(Event event) { return nameOf(event); }
 
 std::vector<State> allStates() {
     std::vector<State> states;
@@ -67,8 +61,15 @@ TEST(NotifierProtocol, ChosenSteps) {
          {State::closed, kReleaseAdvised | kReleaseRetiring | kDropQueued | kWake | kJoinWorker}},
         {State::running, Event::workerCloses,
          {State::closed, kReleaseAdvised | kReleaseRetiring | kDropQueued | kLetWorkerGo}},
-        {State::closed, Event::hostAdvises, {State::closed, kRefuse}},
-        {State::closed, Event::sinkAdvises, {State::closed, kRefuse}},
+        // A Start holds, publishes or drops what it finds in every state it can meet.
+        {State::withdrawing, Event::startHolds, {State::withdrawing, kHold}},
+        {State::running, Event::startDrops, {State::running, kDropHeld}},
+        // A cell no thread reaches keeps the state and does nothing else, but in the final
+        // release's rows, where it still does what the release needs.
+        {State::withdrawing, Event::hostAdvises, {State::withdrawing, kUnreachable}},
+        {State::closed, Event::sinkAdvises, {State::closed, kUnreachable}},
+        {State::withdrawing, Event::workerCloses,
+         {State::closed, kReleaseAdvised | kReleaseRetiring | kDropQueued | kLetWorkerGo | kUnreachable}},
     };
     for (const Case &c : cases) {
         const Step actual = step(c.state, c.event);
@@ -80,12 +81,16 @@ TEST(NotifierProtocol, ChosenSteps) {
 TEST(NotifierProtocol, ClosedIsFinalAndStartsNothing) {
     for (const Event event : allEvents()) {
         const Step s = step(State::closed, event);
+        if (s.has(kUnreachable))
+            continue;
         EXPECT_EQ(s.next, State::closed) << name(event);
         EXPECT_FALSE(s.has(kAdopt) || s.has(kStartWorker) || s.has(kWake)) << name(event);
     }
     for (const State state : allStates())
         for (const Event event : {Event::hostCloses, Event::workerCloses})
-            EXPECT_EQ(step(state, event).next, State::closed) << name(state) << " x " << name(event);
+            if (!step(state, event).has(kUnreachable)) {
+                EXPECT_EQ(step(state, event).next, State::closed) << name(state) << " x " << name(event);
+            }
 }
 
 // The worker thread never waits for itself, only the worker's own final release lets it go, a
@@ -112,69 +117,132 @@ TEST(NotifierProtocol, EachActionOnlyWhereItIsSafe) {
         }
 }
 
-// Which sinks are held, followed through every sequence of events as ChangeNotifier applies them
-// (a join is followed by workerJoined and the same event again): each reachable state holds
-// exactly the sink it calls, so that no withdrawn sink is called or kept, and none is lost.
-struct Holding {
-    State state;
-    bool advised;
-    bool retiring;
-    bool operator<(const Holding &other) const {
-        return std::tie(state, advised, retiring) < std::tie(other.state, other.advised, other.retiring);
-    }
+// The threads around the table, as far as the table needs them: which thread may bring which
+// event when. The host's own threads are serialised by the Advise lock and hold a reference to the
+// expert for the whole of an Advise; the worker holds one for each sink call; a Start needs one.
+// Followed through every sequence, the threads reach exactly the cells not marked unreachable, and
+// each reachable state holds exactly the sink it calls, so that no withdrawn sink is called or
+// kept, and none is lost.
+struct World {
+    State state = State::idle;
+    bool advised = false;  // a sink is held as the advised one
+    bool retiring = false; // a sink is held as the retiring one
+    bool worker = false;   // a body runs: started, not yet returned
+    bool calling = false;  // the body is inside a sink call
+    bool joining = false;  // a host thread waits for the body, to apply `retry` after workerJoined
+    Event retry = Event::hostAdvises;
+    bool gone = false; // the expert ended on the worker thread: nothing happens any more
+
+    auto key() const { return std::tie(state, advised, retiring, worker, calling, joining, retry, gone); }
+    bool operator<(const World &other) const { return key() < other.key(); }
 };
 
-Holding applied(Holding held, Event event) {
-    const Step s = step(held.state, event);
+using Cell = std::pair<State, Event>;
+
+World applied(World world, Event event, std::set<Cell> &reached) {
+    const Step s = step(world.state, event);
+    reached.insert({world.state, event});
     if (s.has(kReleaseAdvised))
-        held.advised = false;
+        world.advised = false;
     if (s.has(kReleaseRetiring))
-        held.retiring = false;
+        world.retiring = false;
     if (s.has(kRetire)) {
-        held.retiring = held.advised;
-        held.advised = false;
+        world.retiring = world.advised;
+        world.advised = false;
     }
     if (s.has(kAdopt))
-        held.advised = true;
-    held.state = s.next;
-    return held;
+        world.advised = true;
+    world.state = s.next;
+    return world;
 }
 
-// Every holding the event may leave behind: while a host thread waits for the worker to leave
-// (a step that joins), the worker may still apply events of its own.
-std::vector<Holding> appliedAsTheNotifierDoes(Holding held, Event event) {
-    std::vector<Holding> reached;
-    for (int round = 0; round < 3; ++round) {
-        const bool join = step(held.state, event).has(kJoinWorker);
-        held = applied(held, event);
-        reached.push_back(held);
-        if (!join)
-            return reached;
-        held = applied(held, Event::workerJoined);
+// A host thread's event, up to where it waits for the body (if it does).
+std::vector<World> hostApplies(World world, Event event, std::set<Cell> &reached) {
+    const Step s = step(world.state, event);
+    world = applied(world, event, reached);
+    if (s.has(kJoinWorker)) {
+        world.joining = true;
+        world.retry = event;
+        return {world};
     }
-    ADD_FAILURE() << name(event) << ": a join must lead to a state that needs no further one";
-    return reached;
+    if (!s.has(kStartWorker))
+        return {world};
+    World started = world;
+    started.worker = true;
+    return {started, applied(world, Event::workerRefused, reached)};
 }
 
-TEST(NotifierProtocol, EveryReachableStateHoldsExactlyTheSinkItCalls) {
-    std::set<Holding> seen;
-    std::vector<Holding> pending{{State::idle, false, false}};
+std::vector<World> successors(const World &world, std::set<Cell> &reached) {
+    std::vector<World> next;
+    const auto add = [&](const std::vector<World> &worlds) { next.insert(next.end(), worlds.begin(), worlds.end()); };
+    if (world.gone)
+        return next;
+    const bool expertLives = world.state != State::closed;
+    if (expertLives && !world.joining) {
+        add(hostApplies(world, Event::hostAdvises, reached));
+        add(hostApplies(world, Event::hostWithdraws, reached));
+        if (!world.calling)
+            add(hostApplies(world, Event::hostCloses, reached));
+    }
+    if (expertLives) // a Start, on any other host thread
+        for (const Event start : {Event::startHolds, Event::startPublishes, Event::startDrops})
+            next.push_back(applied(world, start, reached));
+    if (world.joining && !world.worker) {
+        World joined = applied(world, Event::workerJoined, reached);
+        joined.joining = false;
+        add(hostApplies(joined, world.retry, reached));
+    }
+    if (world.worker && !world.calling && calleeIn(world.state) != Callee::none) {
+        World calling = world;
+        calling.calling = true;
+        next.push_back(calling);
+    }
+    if (world.calling) {
+        next.push_back(applied(world, Event::sinkAdvises, reached));
+        next.push_back(applied(world, Event::sinkWithdraws, reached));
+        World returned = world;
+        returned.calling = false;
+        next.push_back(returned);
+        if (!world.joining) { // the call's reference was the expert's last
+            World ended = applied(returned, Event::workerCloses, reached);
+            ended.worker = false;
+            ended.gone = true;
+            next.push_back(ended);
+        }
+    }
+    if (world.worker && !world.calling) { // it leaves as the state says, or its wait failed
+        World left = applied(world, Event::bodyEnds, reached);
+        left.worker = false;
+        next.push_back(left);
+    }
+    return next;
+}
+
+TEST(NotifierProtocol, TheThreadsReachExactlyTheCellsNotMarkedUnreachable) {
+    std::set<World> seen;
+    std::set<Cell> reached;
+    std::vector<World> pending{World{}};
     while (!pending.empty()) {
-        const Holding held = pending.back();
+        const World world = pending.back();
         pending.pop_back();
-        if (!seen.insert(held).second)
+        if (!seen.insert(world).second)
             continue;
-        const Callee callee = calleeIn(held.state);
-        EXPECT_EQ(held.advised, callee == Callee::advised) << name(held.state);
-        EXPECT_TRUE(!held.retiring || callee == Callee::retiring) << name(held.state);
-        EXPECT_EQ(queuesChanges(held.state), held.state == State::running);
-        for (const Event event : allEvents())
-            for (const Holding &next : appliedAsTheNotifierDoes(held, event))
-                pending.push_back(next);
+        const Callee callee = calleeIn(world.state);
+        EXPECT_EQ(world.advised, callee == Callee::advised) << name(world.state);
+        EXPECT_TRUE(!world.retiring || callee == Callee::retiring) << name(world.state);
+        for (const World &next : successors(world, reached))
+            pending.push_back(next);
     }
+    for (const State state : allStates())
+        for (const Event event : allEvents()) {
+            const bool marked = step(state, event).has(kUnreachable);
+            EXPECT_NE(marked, reached.count({state, event}) != 0)
+                << name(state) << " x " << name(event) << (marked ? " is marked unreachable but reached"
+                                                                   : " is never reached but not marked");
+        }
     std::set<State> states;
-    for (const Holding &held : seen)
-        states.insert(held.state);
+    for (const World &world : seen)
+        states.insert(world.state);
     EXPECT_EQ(states.size(), size_t(kStateCount)) << "every state is reachable";
 }
 

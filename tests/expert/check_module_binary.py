@@ -1,12 +1,13 @@
 """Checks the built module as a host sees it.
 
-Windows (a .dll): PE32 for i386, createSysApiExpert as its only export, the version resource's
-numbers and texts, and imports from system libraries only. POSIX (a .so): createSysApiExpert as the
-only defined dynamic symbol of the module's own.
+Windows (a .dll): PE32 for i386, createSysApiExpert and DllCanUnloadNow as its only exports, the
+version resource's numbers and texts, and imports from system libraries only. POSIX (a .so): the
+same two as the only defined dynamic symbols of the module's own.
 """
 import subprocess
 import sys
 
+EXPORTS = ["DllCanUnloadNow", "createSysApiExpert"]
 SYSTEM_IMPORTS = {"kernel32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll"}
 EXPECTED_STRINGS = {
     "FileDescription": "ZU-VORN System API Expert",
@@ -29,7 +30,7 @@ def check_dll(path, objdump):
     if pe.OPTIONAL_HEADER.Magic != 0x10B:
         problems.append("not PE32")
     exports = [s.name.decode() for s in pe.DIRECTORY_ENTRY_EXPORT.symbols] if hasattr(pe, "DIRECTORY_ENTRY_EXPORT") else []
-    if exports != ["createSysApiExpert"]:
+    if sorted(exports) != EXPORTS:
         problems.append("exports %r" % exports)
 
     fixed = pe.VS_FIXEDFILEINFO[0] if hasattr(pe, "VS_FIXEDFILEINFO") else None
@@ -60,7 +61,7 @@ def check_so(path):
     out = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True, text=True, check=True).stdout
     symbols = [line.split()[-1] for line in out.splitlines() if line.strip()]
     own = [s for s in symbols if not s.startswith("_") or s.startswith("_Z")]
-    return [] if own == ["createSysApiExpert"] else ["defined symbols %r" % symbols]
+    return [] if sorted(own) == EXPORTS else ["defined symbols %r" % symbols]
 
 
 def main():

@@ -603,16 +603,17 @@ TEST(KxsysWidePaths, RunsFromAFolderOutsideTheAnsiCodePage) {
     EXPECT_EQ(missing.err, "kxsys: device file not found: " + absent + "\n");
 }
 
-// A runtime that is there but too old: the file and the version found are named.
-TEST(KxsysErrors, ARuntimeTooOldIsNamedWithItsVersion) {
+// A runtime that is too old because the device file says so: the file is named, with the version
+// it gives.
+TEST(KxsysErrors, AnOldVersionFromTheDeviceFileNamesTheFile) {
     const std::string devices = scratchPath("old-runtime.json");
     writeFile(devices, "{\"version\": \"0x01A0C000\", \"devices\": []}");
     const ChildResult result = runKxsys({"list", "--devices", devices});
     std::remove(devices.c_str());
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.err.find("): runtime library "), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("zuvornu"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find(" is version 1.10; 1.11 or later is needed\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err, "kxsys: createSysApiExpert failed: 0x80004005 (runtime library missing or older than 1.11): "
+                          "device file " + devices + " sets the simulated runtime's version to 1.10 "
+                          "(\"version\": \"0x01A0C000\"); the module needs 1.11 or later\n");
 }
 
 } // namespace

@@ -95,13 +95,21 @@ TEST_F(DeviceControlTest, LoadAnnouncesOnlyTheDifferenceAndChangedEntriesAsBoth)
     EXPECT_EQ(removed.ids(), (std::vector<uint32_t>{2, 3, 1, 2, 4}));
 }
 
-TEST_F(DeviceControlTest, IdenticalEntriesAreTwoDevices) {
-    const std::string twice = "{\"devices\": [" + deviceJson(5) + ", " + deviceJson(5) + "]}";
-    ASSERT_EQ(vornSimLoadDevices(twice.c_str()), 0);
+// A tree holds one node per identifier: a second entry under one id, whether the same entry
+// again, another device, or two entries that leave the id out, is refused with the tree as it was.
+TEST_F(DeviceControlTest, EntriesSharingAnIdAreRefusedAndChangeNothing) {
     ASSERT_EQ(vornSimLoadDevices(("{\"devices\": [" + deviceJson(5) + "]}").c_str()), 0);
     vornSimWaitIdle();
-    EXPECT_EQ(inserted.count(), 2u);
-    EXPECT_EQ(removed.ids(), (std::vector<uint32_t>{5}));
+    const std::string sharing[] = {
+        "{\"devices\": [" + deviceJson(5) + ", " + deviceJson(5) + "]}",
+        "{\"devices\": [" + deviceJson(5) + ", " + deviceJson(6) + ", " + deviceJson(5, R"("texts": {"7": "B"})") + "]}",
+        R"({"devices": [{"texts": {"7": "A"}}, {"texts": {"7": "B"}}]})",
+    };
+    for (const std::string &text : sharing)
+        EXPECT_EQ(vornSimLoadDevices(text.c_str()), -1) << text;
+    vornSimWaitIdle();
+    EXPECT_EQ(inserted.ids(), (std::vector<uint32_t>{5}));
+    EXPECT_EQ(removed.count(), 0u);
 }
 
 TEST_F(DeviceControlTest, LoadSetsTheVersionWhenTheFileGivesOne) {

@@ -37,6 +37,8 @@ TEST_F(DeviceFileCheckTest, AnswersTheKindOfFaultWithTheOneLineReason) {
          "devices[1]: values.serail: unknown attribute name (give a number or one of: "},
         {R"({"devices": [{"values": {"0": -1}}]})", VORN_SIM_FILE_BREAKS_FORM,
          "devices[0]: values.0: value -1 is not a number from 0 to 0xFFFFFFFF"},
+        {R"({"devices": [{"values": {"id": 1}}, {"values": {"id": 2}}, {"values": {"0": "0x1"}}]})",
+         VORN_SIM_FILE_BREAKS_FORM, "devices[0] and devices[2] both have id 0x00000001: each device needs an id of its own"},
     };
     for (const auto &c : cases) {
         const Checked checked = check(c.text);

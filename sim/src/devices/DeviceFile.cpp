@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <map>
+
 namespace vornsim {
 namespace {
 
@@ -33,6 +36,28 @@ std::string parserMessage(const json::parse_error &error) {
     return colon == std::string::npos ? what : what.substr(colon + 2);
 }
 
+constexpr uint32_t kIdAttribute = 0; // values.id
+
+// A left-out id reads as 0, like any other value.
+uint32_t idOf(const DeviceDescription &device) {
+    const auto found = device.values.find(kIdAttribute);
+    return found == device.values.end() ? 0 : found->second;
+}
+
+std::string hexWord(uint32_t word) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08x", unsigned(word));
+    return text;
+}
+
+// A tree holds one node per identifier: a second entry with the same id would hide the first.
+void checkIdIsNew(std::map<uint32_t, size_t> &entryOfId, const DeviceDescription &device, size_t entry) {
+    const auto [earlier, isNew] = entryOfId.emplace(idOf(device), entry);
+    if (!isNew)
+        throw FormError("devices[" + std::to_string(earlier->second) + "] and devices[" + std::to_string(entry) +
+                        "] both have id " + hexWord(earlier->first) + ": each device needs an id of its own");
+}
+
 DeviceFile readFile(const json &document) {
     if (!document.is_object())
         throw FormError("the file must hold an object");
@@ -42,12 +67,14 @@ DeviceFile readFile(const json &document) {
     const auto devices = document.find("devices");
     if (devices == document.end() || !devices->is_array())
         throw FormError("\"devices\" must be an array");
+    std::map<uint32_t, size_t> entryOfId;
     for (size_t i = 0; i < devices->size(); ++i) {
         try {
             file.devices.push_back(parseDeviceEntry((*devices)[i]));
         } catch (const FormError &error) {
             throw FormError("devices[" + std::to_string(i) + "]: " + error.what());
         }
+        checkIdIsNew(entryOfId, file.devices.back(), i);
     }
     return file;
 }

@@ -7,8 +7,8 @@ namespace {
 
 const char kCommonOptions[] = R"(
 Options for every command:
-  --module PATH    the module to load (default: the module beside kxsys,
-                   libzuvornsys.so or zuvornsys.dll)
+  --module PATH    the module to load (default: libzuvornsys.so or zuvornsys.dll
+                   beside kxsys; installed on Linux, in ../lib/zuvornsys/)
   --devices FILE   the simulated runtime's device file for this run; without it,
                    ZUVORNU_DEVICES if set, else the bundled examples/lab.json
   --json           print JSON instead of a table

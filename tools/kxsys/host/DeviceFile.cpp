@@ -16,15 +16,10 @@ namespace {
 constexpr const char kBundledLab[] = "lab.json";
 
 std::string bundledLab() {
-    const std::string besideProgram = joinPath(joinPath(programDirectory(), "examples"), kBundledLab);
-    if (fileExists(besideProgram))
-        return besideProgram;
-#ifdef KXSYS_SOURCE_EXAMPLES
-    const std::string inSources = std::string(KXSYS_SOURCE_EXAMPLES) + "/" + kBundledLab;
-    if (fileExists(inSources))
-        return inSources;
-#endif
-    throw SetupError("bundled device file not found: " + besideProgram + " (use --devices FILE)");
+    const std::string path = companionPath(Companion::Examples, kBundledLab);
+    if (!fileExists(path))
+        throw SetupError("bundled device file not found: " + path + " (use --devices FILE)");
+    return path;
 }
 
 std::string readWholeFile(const std::string &path) {
@@ -70,6 +65,14 @@ void checkDeviceFile(const std::string &path) {
     const vornsim::DeviceFileResult form = vornsim::parseDeviceFile(text);
     if (!form.file)
         throw SetupError("device file " + path + ": " + form.message);
+}
+
+std::optional<uint32_t> deviceFileVersion(const std::string &path) {
+    const std::optional<std::string> text = readFile(path);
+    if (!text)
+        return std::nullopt;
+    const vornsim::DeviceFileResult form = vornsim::parseDeviceFile(*text);
+    return form.file ? form.file->version : std::nullopt;
 }
 
 TextPosition positionOf(const std::string &text, size_t offset) {

@@ -48,9 +48,9 @@ FARPROC ModuleLibrary::address(const char *name) const {
 
 std::string defaultModulePath() {
 #ifdef _WIN32
-    return joinPath(programDirectory(), "zuvornsys.dll");
+    return companionPath(Companion::Module, "zuvornsys.dll");
 #else
-    return joinPath(programDirectory(), "libzuvornsys.so");
+    return companionPath(Companion::Module, "libzuvornsys.so");
 #endif
 }
 

@@ -48,4 +48,15 @@ std::string joinPath(const std::string &dir, const std::string &name) {
 
 bool fileExists(const std::string &path) { return pathKind(path) == PathKind::File; }
 
+std::string companionPath(Companion kind, const std::string &name) {
+    const std::string folder = programDirectory();
+    const bool isModule = kind == Companion::Module;
+    const std::string beside = isModule ? joinPath(folder, name) : joinPath(joinPath(folder, "examples"), name);
+    const std::string installedFolder = isModule ? KXSYS_MODULE_FROM_PROGRAM : KXSYS_EXAMPLES_FROM_PROGRAM;
+    if (pathKind(beside) != PathKind::Missing || installedFolder == ".")
+        return beside;
+    const std::string installed = joinPath(joinPath(folder, installedFolder), name);
+    return pathKind(installed) == PathKind::Missing ? beside : installed;
+}
+
 } // namespace kxsys

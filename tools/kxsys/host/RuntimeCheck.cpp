@@ -1,5 +1,7 @@
 #include "host/RuntimeCheck.h"
 
+#include "host/DeviceFile.h"
+#include "host/Environment.h"
 #include "host/FileSystem.h"
 #include "host/ProgramLocation.h"
 
@@ -61,6 +63,23 @@ std::string versionText(uint32_t version) {
     return text;
 }
 
+// The simulated runtime takes its version from the device file when the file gives one: a version
+// that is too old is then the file's doing, not the library's.
+std::string deviceFileGivingVersion(HMODULE library, uint32_t version) {
+    if (GetProcAddress(library, "vornSimCheckDeviceFile") == nullptr)
+        return {};
+    const std::string devices = environmentValue(kDevicesVariable);
+    if (devices.empty() || deviceFileVersion(devices) != version)
+        return {};
+    return devices;
+}
+
+std::string hexWord(uint32_t word) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", unsigned(word));
+    return text;
+}
+
 std::string faultOf(HMODULE library) {
     const std::string path = pathOf(library);
     for (const char *entry : kEntryPoints)
@@ -69,9 +88,15 @@ std::string faultOf(HMODULE library) {
     using VersionFn = uint32_t();
     auto *version = reinterpret_cast<VersionFn *>(reinterpret_cast<void *>(GetProcAddress(library, kEntryPoints[0])));
     const uint32_t found = version();
-    if (found < kLeastVersion)
+    if (found < kLeastVersion) {
+        const std::string devices = deviceFileGivingVersion(library, found);
+        if (!devices.empty())
+            return "device file " + devices + " sets the simulated runtime's version to " + versionText(found) +
+                   " (\"version\": \"" + hexWord(found) + "\"); the module needs " + versionText(kLeastVersion) +
+                   " or later";
         return "runtime library " + path + " is version " + versionText(found) + "; " + versionText(kLeastVersion) +
                " or later is needed";
+    }
     return "runtime library " + path + " is version " + versionText(found);
 }
 

@@ -2,7 +2,7 @@
 // printed in every form: whatever the message, reading never fails, the model holds only what
 // its topic names, and no printed form carries a raw control or a line the lab did not have.
 #include "lab/LabCollector.h"
-#include "lab/LabMessage.h"
+#include "lab/codec/LabMessage.h"
 #include "lab/LabOutput.h"
 #include "text/Utf8Scan.h"
 #include "text/ControlCharacters.h"

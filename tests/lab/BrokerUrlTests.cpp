@@ -1,6 +1,6 @@
 #include "KxsysError.h"
-#include "lab/BrokerUrl.h"
-#include "lab/StationName.h"
+#include "lab/session/BrokerUrl.h"
+#include "lab/codec/StationName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // What the lab makes of messages no station of its own writes: each hostile payload a table
 // case with its kind and warning, and the pool's batches applied in their order however the
 // reading interleaves.
-#include "lab/LabMessage.h"
-#include "lab/MessagePool.h"
-#include "lab/WarningLimit.h"
+#include "lab/codec/LabMessage.h"
+#include "lab/model/MessagePool.h"
+#include "lab/model/WarningLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lab/LabTopics.h"
+#include "lab/codec/LabTopics.h"
 
 #include <gtest/gtest.h>
 

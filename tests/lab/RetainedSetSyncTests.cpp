@@ -1,4 +1,4 @@
-#include "lab/RetainedSetSync.h"
+#include "lab/session/RetainedSetSync.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lab/StationPublisher.h"
+#include "lab/station/StationPublisher.h"
 
 #include "report/JsonOutput.h"
 

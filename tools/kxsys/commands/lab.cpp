@@ -1,23 +1,23 @@
-// kxsys lab: every station's devices as the lab's MQTT broker holds them.
+// kxsys lab: every station's devices as the lab's MQTT broker holds them, through the lab model's
+// outlets.
 #include "commands/Command.h"
-#include "lab/LabOptions.h"
-#include "lab/ShowLab.h"
+#include "lab/LabRun.h"
+#include "lab/view/TerminalOutlet.h"
 
 namespace kxsys {
 namespace {
 
-std::vector<const OptionSpec *> labOptionList() {
-    std::vector<const OptionSpec *> options = lab::brokerOptions();
-    options.push_back(&lab::kLabWhereOption);
-    options.push_back(&lab::kLabCsvOption);
-    options.push_back(&lab::kLabWatchOption);
-    options.push_back(&lab::kLabMaxMessageOption);
-    return options;
+// The outlets of the lab model, each attached when the command line asks for it.
+const std::vector<const lab::LabOutletKind *> &outletKinds() {
+    static const std::vector<const lab::LabOutletKind *> kKinds = {
+        &lab::terminalOutlet,
+    };
+    return kKinds;
 }
 
 CommandRun prepare(const Invocation &invocation) {
-    return [options = lab::labOptions(invocation)](CommandContext &context) {
-        return lab::showLab(options, context.out, context.err);
+    return [options = lab::labRunOptions(invocation, outletKinds())](CommandContext &context) {
+        return lab::runLab(options, context.out, context.err);
     };
 }
 
@@ -36,6 +36,6 @@ and stations going online and offline as they come, until Ctrl-C (one JSON
 object a line with --json). A message under ROOT that no station wrote is a
 warning on standard error, and skipped.
 )",
-    labOptionList(), prepare};
+    lab::labRunOptionList(outletKinds()), prepare};
 
 } // namespace kxsys

@@ -1,17 +1,10 @@
 // kxsys publish: this station's devices on the lab's MQTT broker, until Ctrl-C or SIGTERM.
 #include "commands/Command.h"
-#include "filter/WhereOption.h"
-#include "lab/LabOptions.h"
-#include "lab/PublishStation.h"
+#include "lab/station/PublishOptions.h"
+#include "lab/station/PublishStation.h"
 
 namespace kxsys {
 namespace {
-
-std::vector<const OptionSpec *> publishOptionList() {
-    std::vector<const OptionSpec *> options = lab::brokerOptions();
-    options.push_back(&kWhereOption);
-    return options;
-}
 
 CommandRun prepare(const Invocation &invocation) {
     return [options = lab::publishOptions(invocation)](CommandContext &context) {
@@ -42,6 +35,6 @@ devices that are no longer present are cleared; a lost connection is retried
 after 1 s, doubling to 30 s. A first connection that fails, and a publish the
 broker refuses (MQTT 5), end the command with status 1 and one line.
 )",
-    publishOptionList(), prepare};
+    lab::publishOptionList(), prepare};
 
 } // namespace kxsys

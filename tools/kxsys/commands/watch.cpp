@@ -1,11 +1,10 @@
 // kxsys watch: devices as they arrive and leave, until Ctrl-C or --for SECONDS.
 #include "KxsysError.h"
 #include "commands/Command.h"
-#include "com/ComPtr.h"
 #include "filter/WhereOption.h"
+#include "host/AdvisedSink.h"
 #include "host/ExpertSession.h"
-#include "host/Interrupt.h"
-#include "host/PlugPlaySink.h"
+#include "host/StopRequest.h"
 #include "report/DeviceReading.h"
 #include "report/JsonOutput.h"
 #include "report/TableOutput.h"
@@ -20,7 +19,6 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace kxsys {
 namespace {
@@ -162,8 +160,8 @@ private:
 
     void finishEvent() {
         out_.flush();
-        if (!out_.good())
-            failed_ = true;
+        if (!out_.good() && !failed_.exchange(true))
+            wakeStopWait();
     }
 
     std::mutex mutex_;
@@ -189,31 +187,11 @@ void onChange(WatchPrinter &printer, DeviceMemory &memory, IkxSysExpert *expert,
         printer.arrival(item, arrived);
 }
 
-void waitForEnd(std::optional<double> forSeconds, const WatchPrinter &printer) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline =
-        forSeconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*forSeconds))
-                   : Clock::time_point::max();
-    while (!interruptRequested() && !printer.failed() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+std::optional<StopClock::time_point> deadlineAfter(std::optional<double> seconds) {
+    if (!seconds)
+        return std::nullopt;
+    return StopClock::now() + std::chrono::duration_cast<StopClock::duration>(std::chrono::duration<double>(*seconds));
 }
-
-// Withdraws the sink on every way out, so that the worker never outlives the watch.
-class AdvisedSink {
-public:
-    AdvisedSink(ExpertSession &session, IkxSysExpertPlugPlaySink *sink) : session_(session) { session_.advise(sink); }
-    AdvisedSink(const AdvisedSink &) = delete;
-    AdvisedSink &operator=(const AdvisedSink &) = delete;
-    ~AdvisedSink() {
-        try {
-            session_.advise(nullptr);
-        } catch (...) {
-        }
-    }
-
-private:
-    ExpertSession &session_;
-};
 
 struct WatchOptions {
     std::optional<double> forSeconds;
@@ -223,26 +201,22 @@ struct WatchOptions {
 
 int watch(CommandContext &context, const WatchOptions &options) {
     ExpertSession &session = context.session();
-    catchInterrupt();
+    catchStopRequests();
     WatchPrinter printer(context.out, context.invocation.json);
     const std::vector<DeviceRecord> present = reportAll(session);
     DeviceMemory memory(options.where, present);
-    ComPtr<PlugPlaySink> sink = ComPtr<PlugPlaySink>::attach(new PlugPlaySink(
-        [&printer, &memory](IkxSysExpert *expert, ULONG kind, const WideString &name) {
-            try {
-                onChange(printer, memory, expert, kind, name);
-            } catch (...) {
-            }
-        }));
     std::vector<DeviceRecord> initial;
     if (options.initial)
         for (const DeviceRecord &device : present)
             if (memory.admits(device))
                 initial.push_back(device);
     {
-        AdvisedSink advised(session, sink.get());
+        AdvisedSink advised(session, [&printer, &memory](IkxSysExpert *expert, ULONG kind, const WideString &name) {
+            onChange(printer, memory, expert, kind, name);
+        });
         printer.started(options.forSeconds, initial); // from here on every change is seen
-        waitForEnd(options.forSeconds, printer);
+        if (!printer.failed())
+            waitForStop(deadlineAfter(options.forSeconds)); // or a write failed
     }
     printer.stopped();
     return 0;

@@ -2,7 +2,7 @@
 
 #include "KxsysError.h"
 #include "filter/TextMatch.h"
-#include "filter/ValueParsing.h"
+#include "text/ValueParsing.h"
 #include "report/Inventory.h"
 #include "report/ItemName.h"
 #include "report/TagNames.h"

@@ -71,6 +71,14 @@ void printCsvLine(std::ostream &out, const Line &line, const std::vector<std::st
 
 } // namespace
 
+std::array<std::string, kInventoryIdFields> inventoryIdTexts(const DeviceRecord &device) {
+    static_assert(std::size(kIdFields) == kInventoryIdFields);
+    std::array<std::string, kInventoryIdFields> texts;
+    for (size_t i = 0; i < kInventoryIdFields; ++i)
+        texts[i] = idFieldText(device, kIdFields[i]);
+    return texts;
+}
+
 void printInventoryTable(std::ostream &out, const std::vector<DeviceRecord> &devices) {
     std::vector<Line> lines{headerLine()};
     for (const DeviceRecord &device : devices)

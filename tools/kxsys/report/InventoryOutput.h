@@ -4,7 +4,9 @@
 #include "report/DeviceRecord.h"
 #include "report/JsonOutput.h"
 
+#include <array>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace kxsys {
@@ -20,5 +22,9 @@ void printInventoryCsv(std::ostream &out, const std::vector<DeviceRecord> &devic
 // [{"item": "00001a2b", "bus": "pci", ...}], the same texts as the table, then vendor_id and
 // product_id as numbers and vendor_name and product_name (null when the device has none).
 Json inventoryJson(const std::vector<DeviceRecord> &devices);
+
+// The CSV's fields after the table's columns, as texts: vendor_id, vendor_name, product_id, product_name.
+inline constexpr size_t kInventoryIdFields = 4;
+std::array<std::string, kInventoryIdFields> inventoryIdTexts(const DeviceRecord &device);
 
 } // namespace kxsys

@@ -1,0 +1,54 @@
+// The lab as its outlets read it: every station, its state and every device it published.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kxsys::lab {
+
+// A device's inventory columns as text, in this order:
+// item, bus, vendor, product, serial, location, vendor_id, vendor_name, product_id, product_name
+// (vendor_id/product_id as "0x1D7A", or "" when absent; the same texts as `kxsys inventory --csv`).
+inline constexpr std::size_t kLabDeviceColumns = 10;
+using LabDeviceLine = std::array<std::string, kLabDeviceColumns>;
+
+struct LabDevice {
+    std::string item;        // the item name: 8 lowercase hex digits
+    LabDeviceLine line;      // the inventory's columns as text
+    std::string since;       // ISO 8601 UTC, when the station saw it arrive; "" when not told
+    std::string properties;  // the device's properties as the station published them: a JSON object's text
+};
+
+enum class StationState { Unknown, Online, Offline };
+
+struct LabStation {
+    std::string name;
+    StationState state = StationState::Unknown;
+    std::optional<std::string> since;   // the station's own time of its state; nullopt: offline by its will
+    bool lost = false;                  // offline because its connection died (its will), not stopped
+    std::string expertName;
+    std::string expertVersion;
+    std::map<std::string, LabDevice> devices; // item -> device; the last known while offline
+};
+
+struct LabChange {
+    enum class Kind { StationOnline, StationOffline, Arrival, Removal, Changed };
+    Kind kind;
+    std::string station;
+    std::string item;                   // Arrival, Removal, Changed
+    const LabDevice *device = nullptr;  // Arrival, Changed: the device now; Removal: as it was. Valid during the call only.
+    std::string time;                   // the station's own time for the change when its message told one, else ""
+    const LabDevice *before = nullptr;  // Changed: the device as it was. Valid during the call only.
+};
+
+// What outlets read. Holds EVERY device of every station (no --where filtering: filtering is an outlet's).
+class LabModel {
+public:
+    virtual ~LabModel() = default;
+    virtual const std::string &root() const = 0;                          // the topic root, e.g. "zuvornsys"
+    virtual const std::map<std::string, LabStation> &stations() const = 0; // by station name
+};
+
+} // namespace kxsys::lab

@@ -1,0 +1,27 @@
+#include "lab/station/PublishOptions.h"
+
+#include "filter/WhereOption.h"
+#include "lab/codec/StationName.h"
+#include "lab/session/BrokerOptions.h"
+
+namespace kxsys::lab {
+
+const std::vector<const OptionSpec *> &publishOptionList() {
+    static const std::vector<const OptionSpec *> kOptions = [] {
+        std::vector<const OptionSpec *> options = brokerOptions();
+        options.push_back(&kWhereOption);
+        return options;
+    }();
+    return kOptions;
+}
+
+PublishOptions publishOptions(const Invocation &invocation) {
+    PublishOptions options;
+    options.broker = brokerAccess(invocation);
+    options.root = rootTopic(invocation);
+    options.station = checkedStation(stationOption(invocation).value_or(hostStationName()));
+    options.where = whereConditions(invocation);
+    return options;
+}
+
+} // namespace kxsys::lab

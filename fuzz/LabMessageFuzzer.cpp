@@ -1,9 +1,9 @@
 // A broker's message (a topic, a newline, the payload) read into the lab's model and the lab
 // printed in every form: whatever the message, reading never fails, the model holds only what
 // its topic names, and no printed form carries a raw control or a line the lab did not have.
-#include "lab/LabCollector.h"
 #include "lab/codec/LabMessage.h"
-#include "lab/LabOutput.h"
+#include "lab/model/LabState.h"
+#include "lab/view/LabOutput.h"
 #include "text/Utf8Scan.h"
 #include "text/ControlCharacters.h"
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     MessageLimits limits;
     limits.maxBytes = 4096;
-    const LabMessage message = readLabMessage("zuvornsys", topic, payload, {}, limits);
+    LabMessage message = readLabMessage("zuvornsys", topic, payload, PropertiesText::Keep, limits);
     const std::optional<LabTopic> parsed = parseLabTopic("zuvornsys", std::string(topic));
     if (message.kind == LabMessage::Kind::Junk)
         require(showsNoControl(message.warning, false), "a warning holds no control");
@@ -63,9 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(payload.size() <= limits.maxBytes, "nothing over the limit is read");
     }
 
-    LabCollector collector;
-    collector.take(message);
-    const std::vector<LabLine> lines = labLines(collector.stations(), LabSelection{});
+    LabState lab("zuvornsys");
+    if (message.kind != LabMessage::Kind::Junk)
+        lab.take(std::move(message), nullptr);
+    const std::vector<LabLine> lines = labLines(lab.stations(), LabSelection{});
     std::ostringstream table;
     printLabTable(table, lines);
     require(lineCount(table.str()) == lines.size() + 1, "one table line per lab line");

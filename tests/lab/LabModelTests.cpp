@@ -2,9 +2,10 @@
 #include "lab/model/LabState.h"
 #include "lab/view/LabOutput.h"
 #include "lab/view/TerminalOutlet.h"
-#include "lab/view/TerminalText.h"
 #include "report/DeviceJson.h"
 #include "report/Inventory.h"
+#include "report/TextColumns.h"
+#include "text/TerminalText.h"
 
 #include "filter/WhereCondition.h"
 
@@ -313,14 +314,14 @@ TEST(LabOutput, LinesByStationWithEmptyStationsAndTheSelection) {
 TEST(TerminalText, EscapesControlsAndBoundsAStationsText) {
     const std::pair<std::string, std::string> cases[] = {
         {"Varnholt \xC3\xA9 7155", "Varnholt \xC3\xA9 7155"},
-        {"\x1B[2J\x1B]0;owned\x07", "\\x1B[2J\\x1B]0;owned\\x07"},
-        {"a\r\nb\tc\x7F", "a\\x0D\\x0Ab\\x09c\\x7F"},
-        {"\xC2\x9B" "31m \xC2\xA0", "\\u009B31m \xC2\xA0"}, // a C1 CSI is escaped, a no-break space is not
-        {std::string(kTerminalTextLimit, 'x'), std::string(kTerminalTextLimit, 'x')},
-        {std::string(kTerminalTextLimit, 'x') + "\xC3\xA9", std::string(kTerminalTextLimit, 'x') + "..."},
+        {"\x1B[2J\x1B]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+        {"a\r\nb\tc\x7F", "a\\x0d\\x0ab\\x09c\\x7f"},
+        {"\xC2\x9B" "31m \xC2\xA0", "\\u009b31m \xC2\xA0"}, // a C1 CSI is escaped, a no-break space is not
+        {std::string(kTableCellWidth, 'x'), std::string(kTableCellWidth, 'x')},
+        {std::string(kTableCellWidth, 'x') + "\xC3\xA9", std::string(kTableCellWidth - 1, 'x') + "\xE2\x80\xA6"},
     };
     for (const auto &[text, shown] : cases)
-        EXPECT_EQ(terminalText(text), shown) << text;
+        EXPECT_EQ(terminalText(text, kTableCellWidth), shown) << text;
 
     DeviceRecord hostile = board("00000001", 1);
     hostile.properties[3].value = std::string("\x1B[2J\nforged line");
@@ -334,7 +335,7 @@ TEST(TerminalText, EscapesControlsAndBoundsAStationsText) {
     std::ostringstream watch;
     const LabDevice &device = lab.stations().at("alpha").devices.at("00000001");
     printLabChange(watch, ShownChange{ShownChange::Kind::Arrival, device.item, device.item, &device.line}, "T", false);
-    EXPECT_EQ(watch.str(), "T  00000001  arrival  00000001  \\x1B[2J\\x0Aforged line\n");
+    EXPECT_EQ(watch.str(), "T  00000001  arrival  00000001  \\x1b[2J\\x0aforged line\n");
 }
 
 } // namespace

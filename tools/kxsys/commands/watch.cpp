@@ -10,6 +10,8 @@
 #include "report/TableOutput.h"
 #include "report/ValueText.h"
 #include "report/WallClock.h"
+#include "text/JsonText.h"
+#include "text/TerminalText.h"
 
 #include <atomic>
 #include <chrono>
@@ -100,7 +102,7 @@ public:
             Json line = event("watching");
             if (forSeconds)
                 line["seconds"] = *forSeconds;
-            out_ << line.dump() << '\n';
+            out_ << jsonText(line) << '\n';
         } else {
             out_ << now() << "  watching for device changes";
             if (forSeconds)
@@ -129,7 +131,7 @@ public:
     void stopped() {
         std::lock_guard<std::mutex> guard(mutex_);
         if (json_)
-            out_ << event("stopped").dump() << '\n';
+            out_ << jsonText(event("stopped")) << '\n';
         else
             out_ << now() << "  stopped\n";
         finishEvent();
@@ -144,10 +146,10 @@ private:
             Json line = event(kind);
             line["item"] = item;
             line["properties"] = device ? deviceJson(*device)["properties"] : Json(nullptr);
-            out_ << line.dump() << '\n';
+            out_ << jsonText(line) << '\n';
             return;
         }
-        out_ << now() << "  " << kind << "  " << item << '\n';
+        out_ << now() << "  " << kind << "  " << terminalText(item) << '\n';
         if (device)
             printProperties(out_, *device);
         else if (std::string(kind) == "arrival")

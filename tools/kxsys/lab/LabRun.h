@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lab/LabOutletKind.h"
+#include "lab/codec/MessageLimits.h"
 #include "lab/session/BrokerAccess.h"
 
 #include <ostream>
@@ -14,6 +15,7 @@ struct LabRunOptions {
     BrokerAccess broker;
     std::string root;
     std::string station; // --station: this station alone
+    MessageLimits limits; // --max-message
     std::vector<LabOutletMaker> outlets;
 };
 
@@ -22,7 +24,8 @@ LabRunOptions labRunOptions(const Invocation &invocation, const std::vector<cons
 // The broker's options, then every kind's.
 std::vector<const OptionSpec *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds);
 
-// Exit status 0; throws SetupError when the broker cannot be reached or delivers no retained set.
+// Exit status 0; throws SetupError, one line, when the broker cannot be reached, refuses the
+// subscription, or delivers no whole retained set (the one-shot run connects once).
 int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err);
 
 } // namespace kxsys::lab

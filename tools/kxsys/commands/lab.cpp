@@ -27,9 +27,9 @@ CommandRun prepare(const Invocation &invocation) {
 
 } // namespace
 
-extern const Command labCommand{
-    "lab", "", "", "show every station's devices from the lab's MQTT broker",
-    R"(Usage: kxsys lab --broker URL [OPTIONS] [--json | --csv] [--watch]
+extern const Command labCommand = Command::named("lab")
+    .withSummary("show every station's devices from the lab's MQTT broker")
+    .withPage(R"(Usage: kxsys lab --broker URL [OPTIONS] [--json | --csv] [--watch]
 
 Reads what the stations of a lab publish ('kxsys publish') from its broker and
 prints, once the broker has delivered its retained messages, one line per
@@ -42,7 +42,8 @@ nothing meeting --where): a line on standard error, exit status 1. With
 --watch: arrivals, removals and stations going online and offline as they
 come, until Ctrl-C (one JSON object a line with --json). A message under ROOT that no station wrote is a
 warning on standard error, and skipped.
-)",
-    lab::labRunOptionList(outletKinds()), prepare};
+)")
+    .withOptions(lab::labRunOptionList(outletKinds()))
+    .preparedBy(prepare);
 
 } // namespace kxsys

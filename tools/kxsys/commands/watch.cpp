@@ -233,9 +233,9 @@ CommandRun prepare(const Invocation &invocation) {
 
 } // namespace
 
-extern const Command watchCommand{
-    "watch", "", "", "print devices as they arrive and leave, until Ctrl-C",
-    R"(Usage: kxsys watch [OPTIONS] [--initial] [--for SECONDS] [--where NAME=VALUE]...
+extern const Command watchCommand = Command::named("watch")
+    .withSummary("print devices as they arrive and leave, until Ctrl-C")
+    .withPage(R"(Usage: kxsys watch [OPTIONS] [--initial] [--for SECONDS] [--where NAME=VALUE]...
 
 Advises a plug-and-play sink and prints every arrival and removal as it
 happens: the time, the kind, the item name and the device's properties. The
@@ -252,7 +252,8 @@ and removals of the devices whose last properties met them.
 
 To see changes, edit the device file in another terminal while this runs:
 the simulated runtime notices the change on its own.
-)",
-    {&kInitialOption, &kForOption, &kWhereOption}, prepare};
+)")
+    .withOptions({&kInitialOption, &kForOption, &kWhereOption})
+    .preparedBy(prepare);
 
 } // namespace kxsys

@@ -158,7 +158,7 @@ LIMIT_MB = 600
 
 
 def big_messages():
-    """(name, topic, payload) of the issue's large messages."""
+    """(name, topic, payload) of the large messages a hostile station or broker may send."""
     return [
         ("40 MB status", f"{ROOT}/bravo/status", b'{"state": "online", "since": "x", "pad": "' + b"s" * (40 << 20) + b'"}'),
         ("100 MB status of {}", f"{ROOT}/bravo/status",

@@ -2,9 +2,10 @@
 #include "lab/model/LabState.h"
 #include "lab/view/LabOutput.h"
 #include "lab/view/TerminalOutlet.h"
-#include "lab/view/TerminalText.h"
 #include "report/DeviceJson.h"
 #include "report/Inventory.h"
+#include "report/TextColumns.h"
+#include "text/TerminalText.h"
 
 #include "filter/WhereCondition.h"
 
@@ -14,6 +15,7 @@
 #include <set>
 #include <cstdio>
 #include <sstream>
+#include <tuple>
 
 namespace kxsys::lab {
 namespace {
@@ -140,6 +142,29 @@ TEST(LabMessage, WhatNoStationWritesIsJunkNamingTheTopic) {
                   .kind,
               LabMessage::Kind::Device);
     EXPECT_EQ(read("zuvornsys/alpha/events", "{}").kind, LabMessage::Kind::Other);
+}
+
+// The fields a station of today writes are read in the one pass; a member of the wrong type,
+// or one of the same name inside another object, is not taken for them.
+TEST(LabMessage, AStatusReadsItsSessionCountAndInstanceOnlyWhereTheyBelong) {
+    const LabMessage full = read("zuvornsys/alpha/status",
+                                 R"({"state":"online","since":"T","session":"s1","devices":2,"instance":"i1",)"
+                                 R"("started":"T0","host":"bench","replaces":"i0","expert":{"name":"ZU","version":"1"}})");
+    ASSERT_EQ(full.kind, LabMessage::Kind::Status);
+    EXPECT_EQ(std::make_tuple(full.status.session, full.status.devices, full.status.instance, full.status.started,
+                              full.status.host, full.status.replaces, full.status.expertName),
+              std::make_tuple(std::string("s1"), std::optional<size_t>(2), std::string("i1"), std::string("T0"),
+                              std::string("bench"), std::string("i0"), std::string("ZU")));
+    for (const char *payload : {R"({"state":"online","since":"T","session":7,"devices":-1})",
+                                R"({"state":"online","since":"T","devices":"2","session":null})",
+                                R"({"state":"online","since":"T","devices":1.5})",
+                                R"({"state":"online","since":"T","note":{"session":"s9","devices":4},"x":[{"devices":3}]})",
+                                R"({"state":"online","since":"T","expert":{"session":"s9","devices":4}})"}) {
+        const LabMessage message = read("zuvornsys/alpha/status", payload);
+        ASSERT_EQ(message.kind, LabMessage::Kind::Status) << payload;
+        EXPECT_EQ(message.status.session, "") << payload;
+        EXPECT_EQ(message.status.devices, std::nullopt) << payload;
+    }
 }
 
 TEST(LabState, TellsArrivalsChangesRemovalsAndStatesButNotRepublishedDevices) {
@@ -427,14 +452,14 @@ TEST(LabOutput, LinesByStationWithEmptyStationsAndTheSelection) {
 TEST(TerminalText, EscapesControlsAndBoundsAStationsText) {
     const std::pair<std::string, std::string> cases[] = {
         {"Varnholt \xC3\xA9 7155", "Varnholt \xC3\xA9 7155"},
-        {"\x1B[2J\x1B]0;owned\x07", "\\x1B[2J\\x1B]0;owned\\x07"},
-        {"a\r\nb\tc\x7F", "a\\x0D\\x0Ab\\x09c\\x7F"},
-        {"\xC2\x9B" "31m \xC2\xA0", "\\u009B31m \xC2\xA0"}, // a C1 CSI is escaped, a no-break space is not
-        {std::string(kTerminalTextLimit, 'x'), std::string(kTerminalTextLimit, 'x')},
-        {std::string(kTerminalTextLimit, 'x') + "\xC3\xA9", std::string(kTerminalTextLimit, 'x') + "..."},
+        {"\x1B[2J\x1B]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+        {"a\r\nb\tc\x7F", "a\\x0d\\x0ab\\x09c\\x7f"},
+        {"\xC2\x9B" "31m \xC2\xA0", "\\u009b31m \xC2\xA0"}, // a C1 CSI is escaped, a no-break space is not
+        {std::string(kTableCellWidth, 'x'), std::string(kTableCellWidth, 'x')},
+        {std::string(kTableCellWidth, 'x') + "\xC3\xA9", std::string(kTableCellWidth - 1, 'x') + "\xE2\x80\xA6"},
     };
     for (const auto &[text, shown] : cases)
-        EXPECT_EQ(terminalText(text), shown) << text;
+        EXPECT_EQ(terminalText(text, kTableCellWidth), shown) << text;
 
     DeviceRecord hostile = board("00000001", 1);
     hostile.properties[3].value = std::string("\x1B[2J\nforged line");
@@ -448,7 +473,7 @@ TEST(TerminalText, EscapesControlsAndBoundsAStationsText) {
     std::ostringstream watch;
     const LabDevice &device = lab.stations().at("alpha").devices.at("00000001");
     printLabChange(watch, ShownChange{ShownChange::Kind::Arrival, device.item, device.item, &device.line}, "T", false);
-    EXPECT_EQ(watch.str(), "T  00000001  arrival  00000001  \\x1B[2J\\x0Aforged line\n");
+    EXPECT_EQ(watch.str(), "T  00000001  arrival  00000001  \\x1b[2J\\x0aforged line\n");
 }
 
 } // namespace

@@ -63,9 +63,10 @@ class Broker:
 
     kind = "mosquitto"
 
-    def __init__(self, folder, certificates, persistence=False):
+    def __init__(self, folder, certificates, persistence=False, extra_config=()):
         self.folder = folder
         self.certificates = certificates
+        self.extra_config = list(extra_config)
         self.port = free_port()
         self.tls_port = free_port()
         self.persistence = persistence
@@ -98,6 +99,7 @@ class Broker:
             f"cafile {os.path.join(certs, 'ca.crt')}",
             f"certfile {os.path.join(certs, 'server.crt')}",
             f"keyfile {os.path.join(certs, 'server.key')}",
+            *self.extra_config,
         ]
         self.config = os.path.join(self.folder, "mosquitto.conf")
         with open(self.config, "w") as config:
@@ -216,12 +218,17 @@ class Kxsys:
 
     def credentials(self, broker, user, tls=False):
         password_file = os.path.join(self.folder, f"password-{user}")
-        with open(password_file, "w") as f:
-            f.write(broker.passwords[user] + "\n")
+        write_secret(password_file, broker.passwords[user] + "\n")
         options = ["--username", user, "--password-file", self.path(password_file)]
         if tls:
             options += ["--tls-ca", self.path(os.path.join(broker.certificates, "ca.crt"))]
         return options
+
+
+def write_secret(path, text, mode=0o600):
+    """A file only its owner may read, as a password file should be."""
+    with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, mode), "w") as f:
+        f.write(text)
 
 
 def board(identifier, serial):

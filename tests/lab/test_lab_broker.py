@@ -125,7 +125,7 @@ def test_nothing_to_show_is_exit_1_with_a_line_saying_why(kxsys, broker, station
     port = broker.url().rsplit(":", 1)[1]
     cases = [
         (["--station", "alpha-2"], f"kxsys: no station alpha-2 under {ROOT} on mqtt://127.0.0.1:{port}\n"),
-        (["--root", "zuvornsis"], f"kxsys: no station under zuvornsis on mqtt://127.0.0.1:{port} (is --root right?)\n"),
+        (["--root", "zuvornsis"], f"kxsys: no station under zuvornsis on mqtt://127.0.0.1:{port} (is --root right, and may this user read it?)\n"),
         (["--where", "serial=nothing-like-it"], "kxsys: nothing in the lab meets the --where conditions\n"),
         (["--where", "state=offline"], "kxsys: nothing in the lab meets the --where conditions\n"),
     ]
@@ -227,8 +227,7 @@ def test_connections_that_cannot_be_made_end_with_one_line(kxsys, broker, certif
     devices = os.path.join(folder, "devices.json")
     write_devices(devices, [0x1a01])
     wrong_password = os.path.join(folder, "wrong")
-    with open(wrong_password, "w") as f:
-        f.write("not the password\n")
+    labsupport.write_secret(wrong_password, "not the password\n")
     refused_port = labsupport.free_port()
     base = ["publish", "--station", "alpha", "--devices", kxsys.path(devices)]
     cases = [

@@ -202,8 +202,7 @@ def test_a_station_and_the_lab_fall_back_to_mqtt_311_and_keep_it_across_reconnec
 
     # 3.1.1's own refusal of a connection is told in its words.
     wrong = os.path.join(kxsys.folder, "wrong-password")
-    with open(wrong, "w") as f:
-        f.write("not the password\n")
+    labsupport.write_secret(wrong, "not the password\n")
     refused_view = kxsys.run(["lab", "--broker", front.url(), "--username", "viewer", "--password-file",
                               kxsys.path(wrong)])
     assert refused_view.returncode == 1 and len(refused_view.stderr.strip().splitlines()) == 1

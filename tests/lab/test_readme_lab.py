@@ -31,10 +31,16 @@ include_dir {root}/etc/mosquitto/conf.d
 """
 
 
+# Subsections of the lab that run against servers of their own tests (tests/page, tests/record).
+TESTED_ELSEWHERE = ("The lab on a page", "The lab's history")
+
+
 def lab_section():
     text = read(README)
     start = text.index("## A lab's inventory")
-    return text[start:text.index("\n## ", start + 1)]
+    section = text[start:text.index("\n## ", start + 1)]
+    parts = section.split("\n### ")
+    return "\n### ".join(part for part in parts if not part.startswith(TESTED_ELSEWHERE))
 
 
 def blocks(section):

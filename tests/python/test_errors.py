@@ -123,4 +123,5 @@ def test_a_file_that_is_not_json_raises_what_kxsys_says(expert, tmp_path):
     with pytest.raises(ValueError) as raised:
         zuvornsys.Expert(devices=str(path))
     assert str(raised.value).startswith("device file %s is not valid JSON: line 2, column " % path)
-    assert kxsys_said("list", "--devices", str(path)) == ["kxsys: " + str(raised.value)]
+    # The same message; on the terminal kxsys shows the byte that is not UTF-8 escaped.
+    assert kxsys_said("list", "--devices", str(path)) == ["kxsys: " + str(raised.value).replace("\ufffd", "\\xff")]

@@ -60,7 +60,7 @@ TEST_P(HistoryCommandTest, ADevicesHistoryInEachForm) {
         << table.out;
     EXPECT_NE(table.out.find("kTagLocationText  3/0/0   5/0/1"), std::string::npos) << table.out;
     EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
-    EXPECT_NE(table.out.find("\\x1B[2J\\x0A"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\\x1b[2J\\x0a"), std::string::npos) << table.out;
 
     const Ran json = kxsys({"history", "--db", db->spec(), "--serial", "01A2B3C4", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
@@ -71,7 +71,9 @@ TEST_P(HistoryCommandTest, ADevicesHistoryInEachForm) {
 
     const Ran csv = kxsys({"history", "--db", db->spec(), "--item", "00001a2b", "--station", "bench-07", "--csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;
-    EXPECT_NE(csv.out.find(",\"'=cmd|' /C calc'!A0 \x1b[2J\n\","), std::string::npos) << csv.out;
+    // Quoted, never a formula, and no control reaches the spreadsheet but the line feed it keeps.
+    EXPECT_NE(csv.out.find(",\"'=cmd|' /C calc'!A0 \\x1b[2J\n\","), std::string::npos) << csv.out;
+    EXPECT_EQ(csv.out.find('\x1b'), std::string::npos);
 }
 
 TEST_P(HistoryCommandTest, TheOtherQueriesAndWhere) {

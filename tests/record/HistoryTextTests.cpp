@@ -2,7 +2,6 @@
 // spreadsheet.
 #include "lab/record/HistoryOutput.h"
 #include "lab/record/HistoryTime.h"
-#include "lab/view/TerminalText.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +46,9 @@ TEST(HistoryTimeTest, ReadsIsoTimesDatesAndTimesRelativeToNow) {
 TEST(HistoryTextTest, AStationsTextCannotSteerTheTerminalOrOverrunIt) {
     EXPECT_EQ(terminalText("bench-07"), "bench-07");
     EXPECT_EQ(terminalText("Kestrel \xc3\xa9"), "Kestrel \xc3\xa9");
-    EXPECT_EQ(terminalText("\x1b[2Jgone\r\nline\x7f"), "\\x1B[2Jgone\\x0D\\x0Aline\\x7F");
-    EXPECT_EQ(terminalText("\xc2\x9b" "31m"), "\\u009B31m");  // C1 CSI
-    EXPECT_EQ(terminalText("bad \xff\xc3"), "bad \xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(terminalText("\x1b[2Jgone\r\nline\x7f"), "\\x1b[2Jgone\\x0d\\x0aline\\x7f");
+    EXPECT_EQ(terminalText("\xc2\x9b" "31m"), "\\u009b31m");  // C1 CSI
+    EXPECT_EQ(terminalText("bad \xff\xc3"), "bad \\xff\\xc3");
     const std::string shown = terminalText(std::string(10000, 'x'));
     EXPECT_LT(shown.size(), 1000u);
     EXPECT_EQ(shown.rfind(std::string(100, 'x'), 0), 0u);

@@ -5,6 +5,7 @@
 #include "cli/HelpText.h"
 #include "commands/CommandTable.h"
 #include "host/StandardOutput.h"
+#include "text/TerminalText.h"
 
 namespace kxsys {
 namespace {
@@ -42,13 +43,13 @@ int runKxsys(const std::vector<std::string> &arguments, std::ostream &out, std::
     try {
         return run(parseCommandLine(arguments), out, err);
     } catch (const UsageError &error) {
-        err << "kxsys: " << error.what() << '\n' << usageHint(error.command()) << '\n';
+        err << "kxsys: " << terminalText(error.what()) << '\n' << usageHint(error.command()) << '\n';
         return kUsage;
     } catch (const std::bad_alloc &) {
         err << "kxsys: out of memory\n";
         return kFailure;
     } catch (const std::exception &error) {
-        err << "kxsys: " << error.what() << '\n';
+        err << "kxsys: " << terminalText(error.what()) << '\n';
         return kFailure;
     }
 }

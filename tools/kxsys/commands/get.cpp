@@ -3,6 +3,7 @@
 #include "report/DeviceReading.h"
 #include "report/JsonOutput.h"
 #include "report/TableOutput.h"
+#include "text/JsonText.h"
 
 namespace kxsys {
 namespace {
@@ -11,7 +12,7 @@ CommandRun prepare(const Invocation &invocation) {
     return [itemName = *invocation.argument](CommandContext &context) {
         const DeviceRecord device = deviceNamed(context.session(), itemName);
         if (context.invocation.json)
-            context.out << deviceJson(device).dump(2) << '\n';
+            context.out << jsonText(deviceJson(device), 2) << '\n';
         else
             printDevice(context.out, device);
         return 0;

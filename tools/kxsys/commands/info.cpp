@@ -3,6 +3,7 @@
 #include "host/ExpertSession.h"
 #include "report/JsonOutput.h"
 #include "report/TableOutput.h"
+#include "text/JsonText.h"
 
 namespace kxsys {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 int run(CommandContext &context) {
     const ExpertIdentity identity = context.session().identity();
     if (context.invocation.json)
-        context.out << identityJson(identity).dump(2) << '\n';
+        context.out << jsonText(identityJson(identity), 2) << '\n';
     else
         printIdentity(context.out, identity);
     return 0;

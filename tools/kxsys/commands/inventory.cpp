@@ -5,6 +5,7 @@
 #include "filter/WhereOption.h"
 #include "report/DeviceReading.h"
 #include "report/InventoryOutput.h"
+#include "text/JsonText.h"
 
 namespace kxsys {
 namespace {
@@ -22,7 +23,7 @@ CommandRun prepare(const Invocation &invocation) {
         if (devices.empty() && !where.empty())
             return noDeviceMeets(context);
         if (context.invocation.json)
-            context.out << inventoryJson(devices).dump(2) << '\n';
+            context.out << jsonText(inventoryJson(devices), 2) << '\n';
         else if (csv)
             printInventoryCsv(context.out, devices);
         else

@@ -27,9 +27,9 @@ CommandRun prepare(const Invocation &invocation) {
 
 } // namespace
 
-extern const Command labCommand{
-    "lab", "", "", "show every station's devices from the lab's MQTT broker",
-    R"(Usage: kxsys lab --broker URL [OPTIONS] [--json | --csv] [--watch]
+extern const Command labCommand = Command::named("lab")
+    .withSummary("show every station's devices from the lab's MQTT broker")
+    .withPage(R"(Usage: kxsys lab --broker URL [OPTIONS] [--json | --csv] [--watch]
 
 Reads what the stations of a lab publish ('kxsys publish') from its broker and
 prints, once the lab is whole (every station's status, and as many devices of
@@ -44,7 +44,8 @@ come, until Ctrl-C (one JSON object a line with --json). A message under ROOT th
 warning on standard error, and skipped. A lab still short --wait SECONDS
 after the broker's last message is printed with one warning line per short
 station and exit status 3; when no station's status arrives, exit status 1.
-)",
-    lab::labRunOptionList(outletKinds()), prepare};
+)")
+    .withOptions(lab::labRunOptionList(outletKinds()))
+    .preparedBy(prepare);
 
 } // namespace kxsys

@@ -4,6 +4,8 @@
 #include "filter/WhereOption.h"
 #include "report/DeviceReading.h"
 #include "report/JsonOutput.h"
+#include "text/JsonText.h"
+#include "text/TerminalText.h"
 
 namespace kxsys {
 namespace {
@@ -24,11 +26,11 @@ CommandRun prepare(const Invocation &invocation) {
         if (names.empty() && !where.empty())
             return noDeviceMeets(context);
         if (context.invocation.json) {
-            context.out << Json(names).dump(2) << '\n';
+            context.out << jsonText(Json(names), 2) << '\n';
             return 0;
         }
         for (const std::string &name : names)
-            context.out << name << '\n';
+            context.out << terminalText(name) << '\n';
         return 0;
     };
 }

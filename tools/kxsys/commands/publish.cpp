@@ -14,9 +14,9 @@ CommandRun prepare(const Invocation &invocation) {
 
 } // namespace
 
-extern const Command publishCommand{
-    "publish", "", "", "publish this station's devices to the lab's MQTT broker",
-    R"(Usage: kxsys publish --broker URL [OPTIONS] [--where NAME=VALUE]...
+extern const Command publishCommand = Command::named("publish")
+    .withSummary("publish this station's devices to the lab's MQTT broker")
+    .withPage(R"(Usage: kxsys publish --broker URL [OPTIONS] [--where NAME=VALUE]...
 
 Publishes this station's devices to the lab's MQTT broker and keeps them
 current until Ctrl-C or SIGTERM (on Windows also Ctrl-Break and closing the
@@ -40,7 +40,8 @@ it over); of two runs online at once, the one that started later stops. A
 lost connection is retried after 1 s, doubling to 30 s. A first connection
 that fails, and a publish the broker refuses (MQTT 5), end the command with
 status 1 and one line.
-)",
-    lab::publishOptionList(), prepare};
+)")
+    .withOptions(lab::publishOptionList())
+    .preparedBy(prepare);
 
 } // namespace kxsys

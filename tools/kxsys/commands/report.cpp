@@ -5,6 +5,7 @@
 #include "report/DeviceReading.h"
 #include "report/JsonOutput.h"
 #include "report/TableOutput.h"
+#include "text/JsonText.h"
 
 namespace kxsys {
 namespace {
@@ -16,7 +17,7 @@ CommandRun prepare(const Invocation &invocation) {
         if (devices.empty() && !where.empty())
             return noDeviceMeets(context);
         if (context.invocation.json)
-            context.out << reportJson(session.identity(), devices).dump(2) << '\n';
+            context.out << jsonText(reportJson(session.identity(), devices), 2) << '\n';
         else
             printDevices(context.out, devices);
         return 0;

@@ -10,6 +10,8 @@
 #include "report/TableOutput.h"
 #include "report/ValueText.h"
 #include "report/WallClock.h"
+#include "text/JsonText.h"
+#include "text/TerminalText.h"
 
 #include <atomic>
 #include <chrono>
@@ -100,7 +102,7 @@ public:
             Json line = event("watching");
             if (forSeconds)
                 line["seconds"] = *forSeconds;
-            out_ << line.dump() << '\n';
+            out_ << jsonText(line) << '\n';
         } else {
             out_ << now() << "  watching for device changes";
             if (forSeconds)
@@ -129,7 +131,7 @@ public:
     void stopped() {
         std::lock_guard<std::mutex> guard(mutex_);
         if (json_)
-            out_ << event("stopped").dump() << '\n';
+            out_ << jsonText(event("stopped")) << '\n';
         else
             out_ << now() << "  stopped\n";
         finishEvent();
@@ -144,10 +146,10 @@ private:
             Json line = event(kind);
             line["item"] = item;
             line["properties"] = device ? deviceJson(*device)["properties"] : Json(nullptr);
-            out_ << line.dump() << '\n';
+            out_ << jsonText(line) << '\n';
             return;
         }
-        out_ << now() << "  " << kind << "  " << item << '\n';
+        out_ << now() << "  " << kind << "  " << terminalText(item) << '\n';
         if (device)
             printProperties(out_, *device);
         else if (std::string(kind) == "arrival")
@@ -231,9 +233,9 @@ CommandRun prepare(const Invocation &invocation) {
 
 } // namespace
 
-extern const Command watchCommand{
-    "watch", "", "", "print devices as they arrive and leave, until Ctrl-C",
-    R"(Usage: kxsys watch [OPTIONS] [--initial] [--for SECONDS] [--where NAME=VALUE]...
+extern const Command watchCommand = Command::named("watch")
+    .withSummary("print devices as they arrive and leave, until Ctrl-C")
+    .withPage(R"(Usage: kxsys watch [OPTIONS] [--initial] [--for SECONDS] [--where NAME=VALUE]...
 
 Advises a plug-and-play sink and prints every arrival and removal as it
 happens: the time, the kind, the item name and the device's properties. The
@@ -250,7 +252,8 @@ and removals of the devices whose last properties met them.
 
 To see changes, edit the device file in another terminal while this runs:
 the simulated runtime notices the change on its own.
-)",
-    {&kInitialOption, &kForOption, &kWhereOption}, prepare};
+)")
+    .withOptions({&kInitialOption, &kForOption, &kWhereOption})
+    .preparedBy(prepare);
 
 } // namespace kxsys

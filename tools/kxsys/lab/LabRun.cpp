@@ -6,6 +6,7 @@
 #include "lab/session/BrokerOptions.h"
 #include "lab/session/ClientId.h"
 #include "lab/session/MqttSession.h"
+#include "text/TerminalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,9 +37,17 @@ std::chrono::milliseconds waitOption(const Invocation &invocation) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
+const OptionSpec kMaxMessageOption{"--max-message", true, R"(
+  --max-message SIZE
+                   skip, with a warning, a message larger than SIZE bytes
+                   (K or M after it: 1024 or 1048576 bytes; default: 256K)
+)"};
+
 void rethrowOutletFailure(const LabFeed &feed) {
     if (const std::exception_ptr failure = feed.outletFailure())
         std::rethrow_exception(failure);
+    if (const std::string failure = feed.failure(); !failure.empty())
+        throw SetupError(failure);
 }
 
 // One line per short station; the exit status of a one-shot lab: 3 when short, 1 when no
@@ -68,6 +77,7 @@ int reportShortLab(const LabFeed &feed, const std::string &broker, const std::st
 std::vector<const OptionSpec *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds) {
     std::vector<const OptionSpec *> options = brokerOptions();
     options.push_back(&kWaitOption);
+    options.push_back(&kMaxMessageOption);
     for (const LabOutletKind *kind : kinds)
         for (const OptionSpec *option : kind->options())
             if (std::find(options.begin(), options.end(), option) == options.end())
@@ -81,6 +91,9 @@ LabRunOptions labRunOptions(const Invocation &invocation, const std::vector<cons
     options.root = rootTopic(invocation);
     options.station = stationOption(invocation).value_or(std::string());
     options.wait = waitOption(invocation);
+    if (const std::optional<std::string> size = invocation.value(kMaxMessageOption.name))
+        options.limits.maxBytes = messageBytes(*size);
+    options.broker.maximumPacketSize = maximumPacketSize(options.limits);
     for (const LabOutletKind *kind : kinds)
         if (LabOutletMaker maker = kind->parse(invocation))
             options.outlets.push_back(std::move(maker));
@@ -104,9 +117,12 @@ int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err) {
     const bool properties = std::any_of(attached.begin(), attached.end(),
                                         [](const LabOutlet *outlet) { return outlet->readsProperties(); });
     LabFeed feed(LabFeedOptions{options.root, options.station, untilStopped,
-                                properties ? PropertiesText::Keep : PropertiesText::Drop, options.wait},
+                                properties ? PropertiesText::Keep : PropertiesText::Drop, options.wait,
+                                options.limits},
                  attached, err);
     MqttSession session(options.broker, clientId("lab"), std::nullopt, feed.handlers());
+    if (!session.setupWarning().empty())
+        err << "kxsys: warning: " << session.setupWarning() << std::endl;
     feed.attach(session);
     session.start();
     if (!feed.runUntilWhole(kRetainedSetCap)) {
@@ -114,6 +130,9 @@ int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err) {
         throw SetupError("the broker " + session.brokerText() + " did not end its retained messages");
     }
     rethrowOutletFailure(feed);
+    if (feed.receivedNothing())
+        err << "kxsys: note: the broker " << session.brokerText() << " holds nothing under "
+            << terminalText(options.root, 160) << "/ that this user may read" << std::endl;
     const int status = reportShortLab(feed, session.brokerText(), options.station, untilStopped, err);
     if (untilStopped)
         while (!stopRequested() && !feed.outletFailure()) {

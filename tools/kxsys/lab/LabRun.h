@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lab/LabOutletKind.h"
+#include "lab/codec/MessageLimits.h"
 #include "lab/session/BrokerAccess.h"
 
 #include <chrono>
@@ -16,6 +17,7 @@ struct LabRunOptions {
     std::string root;
     std::string station; // --station: this station alone
     std::chrono::milliseconds wait{3000}; // --wait: for a lab not whole, after the broker's last message
+    MessageLimits limits; // --max-message
     std::vector<LabOutletMaker> outlets;
 };
 
@@ -25,8 +27,9 @@ LabRunOptions labRunOptions(const Invocation &invocation, const std::vector<cons
 std::vector<const OptionSpec *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds);
 
 // Exit status 0; 3 when a one-shot lab stayed short (a station's status or devices missing after
-// the wait), 1 when no station's status arrived at all. Throws SetupError when the broker cannot
-// be reached or never ends its retained set.
+// the wait), 1 when no station's status arrived at all. Throws SetupError, one line, when the
+// broker cannot be reached, refuses the subscription, or delivers no whole retained set (the
+// one-shot run connects once).
 int runLab(const LabRunOptions &options, std::ostream &out, std::ostream &err);
 
 } // namespace kxsys::lab

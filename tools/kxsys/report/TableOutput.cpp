@@ -2,12 +2,16 @@
 
 #include "report/TagNames.h"
 #include "report/ValueText.h"
+#include "text/TerminalText.h"
 
 #include <algorithm>
 #include <iomanip>
 
 namespace kxsys {
 namespace {
+
+// A value is cut to this many characters here; --json holds it whole.
+constexpr size_t kValueWidth = 200;
 
 struct Row {
     std::string name, type, value;
@@ -16,7 +20,7 @@ struct Row {
 std::vector<Row> rowsOf(const DeviceRecord &device) {
     std::vector<Row> rows;
     for (const Property &property : device.properties)
-        rows.push_back({tagName(property.tag), typeName(property.type), valueText(property.value)});
+        rows.push_back({tagName(property.tag), typeName(property.type), terminalText(valueText(property.value), kValueWidth)});
     return rows;
 }
 
@@ -30,10 +34,10 @@ size_t widest(const std::vector<Row> &rows, std::string Row::*column) {
 } // namespace
 
 void printIdentity(std::ostream &out, const ExpertIdentity &identity) {
-    out << "Expert      " << identity.id << '\n'
-        << "Name        " << identity.name << '\n'
-        << "Short name  " << identity.shortName << '\n'
-        << "Version     " << identity.version << '\n';
+    out << "Expert      " << terminalText(identity.id) << '\n'
+        << "Name        " << terminalText(identity.name, kValueWidth) << '\n'
+        << "Short name  " << terminalText(identity.shortName, kValueWidth) << '\n'
+        << "Version     " << terminalText(identity.version, kValueWidth) << '\n';
 }
 
 void printProperties(std::ostream &out, const DeviceRecord &device) {
@@ -46,7 +50,7 @@ void printProperties(std::ostream &out, const DeviceRecord &device) {
 }
 
 void printDevice(std::ostream &out, const DeviceRecord &device) {
-    out << "Device " << device.item << '\n';
+    out << "Device " << terminalText(device.item, kValueWidth) << '\n';
     printProperties(out, device);
 }
 

@@ -1,5 +1,7 @@
 #include "report/TextColumns.h"
 
+#include "text/CsvText.h"
+
 #include <cstdint>
 
 namespace kxsys {
@@ -8,16 +10,6 @@ size_t displayWidth(const std::string &text) {
     return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
 }
 
-std::string csvField(const std::string &text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
+std::string csvField(const std::string &text) { return csvCell(text); }
 
 } // namespace kxsys

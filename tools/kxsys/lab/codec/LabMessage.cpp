@@ -3,45 +3,30 @@
 #include "report/DeviceJson.h"
 #include "report/Inventory.h"
 #include "report/InventoryOutput.h"
+#include "text/TerminalText.h"
 
 namespace kxsys::lab {
 namespace {
 
-LabMessage junk(const std::string &topic, const std::string &why) {
+constexpr size_t kTopicWidth = 160; // in a warning
+constexpr size_t kNameWidth = 64;
+
+// The station is the one the topic names, if any: warnings are bounded per station.
+LabMessage junk(const std::string &topic, const std::string &why, std::string station = {}) {
     LabMessage message;
     message.kind = LabMessage::Kind::Junk;
-    message.warning = "skipping " + topic + ": " + why;
+    message.station = std::move(station);
+    message.warning = "skipping " + terminalText(topic, kTopicWidth) + ": " + why;
     return message;
 }
 
-std::string stringMember(const Json &json, const char *name) {
-    const auto found = json.find(name);
-    return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-LabMessage readStatus(const std::string &topic, const Json &json, LabMessage message) {
-    const auto state = json.find("state");
-    const auto since = json.find("since");
-    if (state == json.end() || !state->is_string() || since == json.end() || !(since->is_string() || since->is_null()))
-        return junk(topic, "not a station's status");
-    const std::string &text = state->get_ref<const std::string &>();
-    if (text != "online" && text != "offline")
-        return junk(topic, "not a station's status (state '" + text + "')");
+LabMessage readStatus(const std::string &topic, std::string_view payload, LabMessage message) {
+    std::string why;
+    std::optional<StationStatus> status = readStationStatus(payload, why);
+    if (!status)
+        return junk(topic, why, std::move(message.station));
     message.kind = LabMessage::Kind::Status;
-    message.status.online = text == "online";
-    if (since->is_string())
-        message.status.since = since->get<std::string>();
-    if (const auto expert = json.find("expert"); expert != json.end() && expert->is_object()) {
-        message.status.expertName = stringMember(*expert, "name");
-        message.status.expertVersion = stringMember(*expert, "version");
-    }
-    message.status.session = stringMember(json, "session");
-    if (const auto devices = json.find("devices"); devices != json.end() && devices->is_number_unsigned())
-        message.status.devices = devices->get<size_t>();
-    message.status.instance = stringMember(json, "instance");
-    message.status.started = stringMember(json, "started");
-    message.status.host = stringMember(json, "host");
-    message.status.replaces = stringMember(json, "replaces");
+    message.status = std::move(*status);
     return message;
 }
 
@@ -52,10 +37,13 @@ LabMessage readDevice(const std::string &topic, std::string_view payload, LabMes
                       PropertiesText properties) {
     std::optional<DeviceFromJson> published = readDeviceJson(payload);
     if (!published)
-        return junk(topic, "not a station's device");
+        return junk(topic, "not a station's device", std::move(message.station));
     DeviceRecord &device = published->device;
     if (device.item != message.item || published->station != message.station)
-        return junk(topic, "a device of another topic (item '" + device.item + "', station '" + published->station + "')");
+        return junk(topic,
+                    "a device of another topic (item '" + terminalText(device.item, kNameWidth) + "', station '" +
+                        terminalText(published->station, kNameWidth) + "')",
+                    std::move(message.station));
     message.kind = LabMessage::Kind::Device;
     LabDevice &lab = message.device;
     lab.item = message.item;
@@ -68,6 +56,28 @@ LabMessage readDevice(const std::string &topic, std::string_view payload, LabMes
     if (properties == PropertiesText::Keep)
         lab.properties = std::string(devicePropertiesText(payload));
     return message;
+}
+
+LabMessage readMessage(const std::string &root, const std::string &topic, std::string_view payload,
+                       PropertiesText properties, const MessageLimits &limits) {
+    const std::optional<LabTopic> parsed = parseLabTopic(root, topic);
+    if (!parsed)
+        return junk(topic, "not a topic a station publishes");
+    LabMessage message;
+    message.station = parsed->station;
+    message.item = parsed->item;
+    if (parsed->kind == TopicKind::Events)
+        return message;
+    if (payload.empty()) {
+        if (parsed->kind == TopicKind::Device)
+            message.kind = LabMessage::Kind::DeviceCleared;
+        return message; // an empty status is a deleted status: nothing to show
+    }
+    if (const std::optional<std::string> exceeded = limitExceeded(payload, limits))
+        return junk(topic, *exceeded, std::move(message.station));
+    if (parsed->kind == TopicKind::Device)
+        return readDevice(topic, payload, std::move(message), properties);
+    return readStatus(topic, payload, std::move(message));
 }
 
 } // namespace
@@ -83,27 +93,17 @@ std::optional<DeviceRecord> labDeviceRecord(const LabDevice &device) {
 }
 
 LabMessage readLabMessage(const std::string &root, std::string_view topicView, std::string_view payload,
-                          PropertiesText properties) {
-    const std::string topic(topicView);
-    const std::optional<LabTopic> parsed = parseLabTopic(root, topic);
-    if (!parsed)
-        return junk(topic, "not a topic a station publishes");
-    LabMessage message;
-    message.station = parsed->station;
-    message.item = parsed->item;
-    if (parsed->kind == TopicKind::Events)
-        return message;
-    if (payload.empty()) {
-        if (parsed->kind == TopicKind::Device)
-            message.kind = LabMessage::Kind::DeviceCleared;
-        return message; // an empty status is a deleted status: nothing to show
+                          PropertiesText properties, const MessageLimits &limits) {
+    try {
+        return readMessage(root, std::string(topicView), payload, properties, limits);
+    } catch (const std::bad_alloc &) {
+        // What the attempt took is free again: the short warning fits.
+        LabMessage skipped;
+        skipped.kind = LabMessage::Kind::Junk;
+        skipped.warning = "skipping " + terminalText(topicView, kTopicWidth) + ": a message of " +
+                          byteCountText(payload.size()) + ", not enough memory to read it";
+        return skipped;
     }
-    if (parsed->kind == TopicKind::Device)
-        return readDevice(topic, payload, std::move(message), properties);
-    const Json json = Json::parse(payload.begin(), payload.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        return junk(topic, "not JSON");
-    return readStatus(topic, json, std::move(message));
 }
 
 } // namespace kxsys::lab

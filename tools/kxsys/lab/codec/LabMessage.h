@@ -3,6 +3,8 @@
 #pragma once
 
 #include "lab/codec/LabTopics.h"
+#include "lab/codec/MessageLimits.h"
+#include "lab/codec/StatusFromJson.h"
 #include "lab/model/LabModel.h"
 #include "report/DeviceRecord.h"
 
@@ -12,28 +14,14 @@
 
 namespace kxsys::lab {
 
-struct StationStatus {
-    bool online = false;
-    std::optional<std::string> since; // null from a will: the station died
-    std::string expertName;
-    std::string expertVersion;
-    // Fields a station of an older kxsys does not write: "" or nullopt then.
-    std::string session;               // the connection whose devices these are
-    std::optional<size_t> devices;     // how many devices that session has
-    std::string instance;              // the run of `kxsys publish` that wrote it
-    std::string started;               // when that run started
-    std::string host;                  // where it runs
-    std::string replaces;              // the instance it took over on purpose
-};
-
 struct LabMessage {
     enum class Kind { Junk, Status, Device, DeviceCleared, Other };
     Kind kind = Kind::Other;
-    std::string station;
+    std::string station;  // Junk too, when its topic names one: warnings are bounded per station
     std::string item;
     StationStatus status; // Kind::Status
     LabDevice device;     // Kind::Device
-    std::string warning;  // Kind::Junk: what is wrong, naming the topic
+    std::string warning;  // Kind::Junk: what is wrong, naming the topic (escaped, bounded)
 };
 
 // The device a lab device's properties describe, read back for conditions on them; nullopt when
@@ -41,10 +29,11 @@ struct LabMessage {
 std::optional<DeviceRecord> labDeviceRecord(const LabDevice &device);
 
 // Reads a message under root. Pure: any thread may read messages at once. Events and other
-// station topics that are not shown are Kind::Other.
+// station topics that are not shown are Kind::Other. A payload beyond the limits, and one that
+// memory does not suffice to read, is junk: skipped, with a warning.
 // Without the properties a device's properties text stays empty: no outlet reads it then.
 enum class PropertiesText { Keep, Drop };
 LabMessage readLabMessage(const std::string &root, std::string_view topic, std::string_view payload,
-                          PropertiesText properties = PropertiesText::Keep);
+                          PropertiesText properties = PropertiesText::Keep, const MessageLimits &limits = {});
 
 } // namespace kxsys::lab

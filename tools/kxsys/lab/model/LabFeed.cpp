@@ -2,12 +2,14 @@
 
 #include "host/StopRequest.h"
 #include "lab/codec/LabTopics.h"
+#include "text/TerminalText.h"
 
 #include <thread>
 
 namespace kxsys::lab {
 namespace {
 
+constexpr size_t kWarningWidth = 300;
 // How often the command's thread looks at a first retained set still coming: a pause shorter
 // than this does not leave the last messages waiting for a full batch.
 constexpr auto kFlushPeriod = std::chrono::milliseconds(2);
@@ -19,9 +21,10 @@ constexpr auto kFlushPeriod = std::chrono::milliseconds(2);
 constexpr auto kSettle = std::chrono::milliseconds(10);
 
 std::string shortWarning(const LabStation &station) {
+    const std::string name = terminalText(station.name, 160);
     if (!station.statusSeen)
-        return station.name + ": " + std::to_string(station.devices.size()) + " devices but no status";
-    return station.name + ": " + std::to_string(station.sessionDevicesHeld) + " of " +
+        return name + ": " + std::to_string(station.devices.size()) + " devices but no status";
+    return name + ": " + std::to_string(station.sessionDevicesHeld) + " of " +
            std::to_string(station.sessionDevices.value_or(0)) + " devices; the broker may limit retained messages";
 }
 
@@ -33,17 +36,15 @@ LabFeed::LabFeed(const LabFeedOptions &options, std::vector<LabOutlet *> outlets
       tellChange_([this](const LabChange &change) {
           tellOutlets([&](LabOutlet &outlet) { outlet.changed(change, lab_); });
       }),
-      pool_([this](const MessageBatch &batch) {
-          try {
-              takeBatch(batch);
-          } catch (...) {
-          }
-      }) {}
+      pool_([this](const MessageBatch &batch, const MessagePool::InOrder &inOrder) { takeBatch(batch, inOrder); }) {}
 
 MqttHandlers LabFeed::handlers() {
     return MqttHandlers{[this] { connected(); }, [this](const std::string &reason) { connectionLost(reason); },
                         [this](const ReceivedMessage &received) { message(received); },
-                        [this](int mid) { subscribed(mid); }, nullptr};
+                        [this](int mid) { subscribed(mid); }, nullptr,
+                        [this](const std::string &filter, const std::string &reason) {
+                            subscriptionRefused(filter, reason);
+                        }};
 }
 
 template <class Call> void LabFeed::tellOutlets(Call call) {
@@ -78,24 +79,77 @@ void LabFeed::connected() {
 }
 
 void LabFeed::connectionLost(const std::string &reason) {
+    {
+        std::lock_guard<std::mutex> intake(intake_);
+        if (!complete_) {
+            // Half a retained set is no lab: following starts over on the next connection, a
+            // one-shot run gives up.
+            pool_.drain();
+            std::lock_guard<std::mutex> guard(mutex_);
+            lab_ = LabState(options_.root);
+            received_ = false;
+            subscribed_ = false;
+            if (!options_.follow) {
+                fail("lost the connection to " + session_->brokerText() +
+                     " before it delivered its retained messages (" + reason + ")");
+                return;
+            }
+        }
+    }
     std::lock_guard<std::mutex> guard(mutex_);
+    subscribed_ = false;
     err_ << "kxsys: lost the connection to " << session_->brokerText() << " (" << reason << "); reconnecting"
          << std::endl;
     tellOutlets([&](LabOutlet &outlet) { outlet.connectionLost(reason); });
 }
 
 // On the network thread. The first retained set is read by the pool, in parallel with its
-// delivery; later messages here, in their order.
+// delivery and applied in its order; later messages here, in their order. A large message is
+// never copied: it is read here, after the pool has applied what came before it.
 void LabFeed::message(const ReceivedMessage &received) {
-    lastMessage_ = Clock::now().time_since_epoch().count();
-    {
-        std::lock_guard<std::mutex> intake(intake_);
-        if (!complete_) {
-            pool_.push(received.topic, received.payload);
-            return;
+    try {
+        received_ = true;
+        lastMessage_ = Clock::now().time_since_epoch().count();
+        {
+            std::lock_guard<std::mutex> intake(intake_);
+            if (!complete_) {
+                if (received.payload.size() <= MessagePool::kLargestCopied) {
+                    pool_.push(received.topic, received.payload);
+                } else {
+                    pool_.drain();
+                    take(received.topic, received.payload);
+                }
+                return;
+            }
         }
+        take(received.topic, received.payload);
+    } catch (...) {
+        // No memory even to keep the message: it is skipped and said.
+        std::lock_guard<std::mutex> guard(mutex_);
+        warn(std::string(), "skipping a message: not enough memory to keep it");
     }
-    take(received.topic, received.payload);
+}
+
+void LabFeed::subscriptionRefused(const std::string &filter, const std::string &reason) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    fail("the broker " + session_->brokerText() + " refused the subscription to " + filter + ": " + reason);
+}
+
+void LabFeed::fail(const std::string &why) {
+    if (feedFailure_.empty())
+        feedFailure_ = why;
+    wholeSeen_.notify_all();
+    wakeStopWait(); // the run ends with it
+}
+
+std::string LabFeed::failure() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return feedFailure_;
+}
+
+bool LabFeed::receivedNothing() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return !received_ && lab_.stations().empty();
 }
 
 void LabFeed::subscribed(int mid) {
@@ -118,26 +172,31 @@ bool LabFeed::runUntilWhole(Clock::duration cap) {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wholeSeen_.wait_for(lock, kFlushPeriod, [this] { return failure_ != nullptr; });
-            if (failure_)
+            wholeSeen_.wait_for(lock, kFlushPeriod, [this] { return failure_ || !feedFailure_.empty(); });
+            if (failure_ || !feedFailure_.empty())
                 return false;
             if (subscribed_ && lab_.whole() && quietFor(std::min<Clock::duration>(kSettle, options_.wait)))
                 break;
+            // A set still short ends once the delivery paused for the wait, on a connection that
+            // subscribed: a lost one starts over when it is back.
+            if (subscribed_ && quietFor(options_.wait))
+                break;
         }
-        if (quietFor(options_.wait))
-            break;
         if (Clock::now() >= end)
             return false;
         std::lock_guard<std::mutex> intake(intake_);
         pool_.flush();
     }
-    // Every message delivered so far is taken before the lab is told whole; later ones are
-    // changes, taken once the outlets were told (they wait for the model's lock).
+    // Every message delivered so far is applied, in its order, before the lab is told whole;
+    // later ones are changes, taken once the outlets were told (they wait for the model's lock).
     std::unique_lock<std::mutex> intake(intake_);
     pool_.drain();
     std::lock_guard<std::mutex> guard(mutex_);
+    if (!feedFailure_.empty())
+        return false;
     complete_ = true;
     intake.unlock();
+    printHeldBack();
     // Following wants every later change delivered: the same subscriptions at QoS 1.
     if (options_.follow)
         session_->subscribe(filters(), 1, MqttSession::Retained::Without);
@@ -156,6 +215,7 @@ void LabFeed::tick() {
 
 void LabFeed::endResyncLocked() {
     resyncing_ = false;
+    printHeldBack();
     lab_.endResync(tellChange_);
     for (const LabStation *station : lab_.shortStations())
         err_ << "kxsys: warning: " << shortWarning(*station) << std::endl;
@@ -179,36 +239,56 @@ std::exception_ptr LabFeed::outletFailure() const {
 
 void LabFeed::stopped() {
     std::lock_guard<std::mutex> guard(mutex_);
+    printHeldBack();
     tellOutlets([](LabOutlet &outlet) { outlet.stopped(); });
 }
 
-void LabFeed::warn(const LabMessage &message) { err_ << "kxsys: warning: " << message.warning << std::endl; }
+void LabFeed::warn(const std::string &station, const std::string &warning) {
+    if (warnings_.admit(station))
+        err_ << "kxsys: warning: " << terminalText(warning, kWarningWidth) << std::endl;
+}
+
+void LabFeed::printHeldBack() {
+    if (const std::optional<std::string> heldBack = warnings_.heldBack())
+        err_ << "kxsys: warning: " << *heldBack << std::endl;
+}
+
+void LabFeed::apply(LabMessage &&message, const LabState::ChangeSink *tell) {
+    if (message.kind == LabMessage::Kind::Junk)
+        warn(message.station, message.warning);
+    else
+        lab_.take(std::move(message), tell);
+}
 
 void LabFeed::take(std::string_view topic, std::string_view payload) {
     // Reading is the costly part and needs no lock.
-    LabMessage message = readLabMessage(options_.root, topic, payload, options_.properties);
+    LabMessage message = readLabMessage(options_.root, topic, payload, options_.properties, options_.limits);
     std::lock_guard<std::mutex> guard(mutex_);
-    if (message.kind == LabMessage::Kind::Junk)
-        warn(message);
-    else
-        lab_.take(std::move(message), &tellChange_);
+    apply(std::move(message), complete_ ? &tellChange_ : nullptr);
     if (resyncing_ && subscribed_ && lab_.resyncWhole())
         endResyncLocked();
 }
 
-// Read without the lock, taken under it once; the lab is not whole yet, so no outlet is told.
-void LabFeed::takeBatch(const MessageBatch &batch) {
+// Read without the lock, applied under it once in the batch's turn; the lab is not whole yet,
+// so no outlet is told.
+void LabFeed::takeBatch(const MessageBatch &batch, const MessagePool::InOrder &inOrder) {
     std::vector<LabMessage> messages;
-    messages.reserve(batch.size());
-    for (size_t i = 0; i < batch.size(); ++i)
-        messages.push_back(readLabMessage(options_.root, batch.topic(i), batch.payload(i), options_.properties));
-    std::lock_guard<std::mutex> guard(mutex_);
-    for (LabMessage &message : messages) {
-        if (message.kind == LabMessage::Kind::Junk)
-            warn(message);
-        else
-            lab_.take(std::move(message), nullptr);
+    try {
+        messages.reserve(batch.size());
+        for (size_t i = 0; i < batch.size(); ++i)
+            messages.push_back(
+                readLabMessage(options_.root, batch.topic(i), batch.payload(i), options_.properties, options_.limits));
+    } catch (const std::bad_alloc &) {
+        messages.clear(); // the batch's messages are skipped, and said
     }
+    const size_t unread = batch.size() - messages.size();
+    inOrder([&] {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (LabMessage &message : messages)
+            apply(std::move(message), nullptr);
+        for (size_t i = 0; i < unread; ++i)
+            warn(std::string(), "skipping a message: not enough memory to read it");
+    });
 }
 
 } // namespace kxsys::lab

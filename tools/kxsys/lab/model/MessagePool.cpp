@@ -7,18 +7,27 @@ namespace {
 
 constexpr size_t kBatchSize = 256;
 constexpr size_t kBatchBytes = 256 * 1024;
+constexpr size_t kMostWaiting = 8; // batches handed over and not yet taken by a thread
 
 } // namespace
 
+// All or nothing: a message that does not fit in memory leaves the batch as it was.
 void MessageBatch::add(std::string_view topic, std::string_view payload) {
     if (bytes_.empty())
         bytes_.reserve(kBatchBytes);
-    spans_.push_back({bytes_.size(), topic.size(), payload.size()});
-    bytes_.append(topic);
-    bytes_.append(payload);
+    const size_t at = bytes_.size();
+    spans_.reserve(spans_.size() + 1);
+    try {
+        bytes_.append(topic);
+        bytes_.append(payload);
+    } catch (...) {
+        bytes_.resize(at);
+        throw;
+    }
+    spans_.push_back({at, topic.size(), payload.size()});
 }
 
-MessagePool::MessagePool(std::function<void(const MessageBatch &)> work, size_t threads) : work_(std::move(work)) {
+MessagePool::MessagePool(Work work, size_t threads) : work_(std::move(work)) {
     try {
         for (size_t i = 0; i < threads; ++i)
             threads_.emplace_back([this] { run(); });
@@ -49,7 +58,7 @@ size_t MessagePool::defaultThreads() {
 
 void MessagePool::push(std::string_view topic, std::string_view payload) {
     filling_.add(topic, payload);
-    if (filling_.size() >= kBatchSize)
+    if (filling_.size() >= kBatchSize || filling_.bytes() >= kBatchBytes)
         handOver();
 }
 
@@ -57,7 +66,9 @@ void MessagePool::handOver() {
     if (filling_.empty())
         return;
     {
-        std::lock_guard<std::mutex> guard(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return queue_.size() < kMostWaiting; });
+        filling_.sequence = pushed_++;
         queue_.push_back(std::move(filling_));
     }
     filling_ = MessageBatch();
@@ -78,14 +89,42 @@ void MessagePool::run() {
             return; // stopping, and nothing left
         MessageBatch batch = std::move(queue_.front());
         queue_.pop_front();
+        room_.notify_one();
         ++busy_;
         lock.unlock();
-        work_(batch);
+        bool taken = false;
+        work_(batch, [&](const std::function<void()> &apply) {
+            if (!taken) {
+                taken = true;
+                takeTurn(batch.sequence, apply);
+            }
+        });
+        if (!taken)
+            takeTurn(batch.sequence, [] {}); // so that the later batches get theirs
+        batch = MessageBatch();
         lock.lock();
         --busy_;
         if (queue_.empty() && busy_ == 0)
             idle_.notify_all();
     }
+}
+
+// Batches leave the queue in order, so every earlier batch is on a thread already or applied:
+// the wait always ends.
+void MessagePool::takeTurn(uint64_t sequence, const std::function<void()> &apply) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        turn_.wait(lock, [&] { return applied_ == sequence; });
+    }
+    try {
+        apply();
+    } catch (...) {
+    }
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ++applied_;
+    }
+    turn_.notify_all();
 }
 
 } // namespace kxsys::lab

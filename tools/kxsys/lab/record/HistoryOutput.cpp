@@ -1,25 +1,14 @@
 #include "lab/record/HistoryOutput.h"
 
 #include "lab/record/HistoryTime.h"
-#include "lab/view/TerminalText.h"
+#include "text/CsvText.h"
+#include "text/TerminalText.h"
 #include "report/TextColumns.h"
 
 #include <array>
 
 namespace kxsys::lab::record {
 namespace {
-
-// The length of the UTF-8 sequence at text[i], or 0 when it is not a valid one.
-size_t sequenceLength(const std::string &text, size_t i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size() || (length == 2 && c < 0xC2))
-        return 0;
-    for (size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
 
 std::string knownOf(const std::optional<TimeKnown> &time) { return time ? knownText(time->known) : "present"; }
 
@@ -70,28 +59,9 @@ void intervalCsv(std::ostream &out, const IntervalRow &i, std::initializer_list<
 
 } // namespace
 
-std::string terminalText(const std::string &text) {
-    // The database may hold what no JSON parser checked: invalid UTF-8 first becomes U+FFFD.
-    std::string valid;
-    valid.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = sequenceLength(text, i);
-        if (length == 0) {
-            valid += "\uFFFD";
-            ++i;
-        } else {
-            valid.append(text, i, length);
-            i += length;
-        }
-    }
-    return lab::terminalText(valid);
-}
+std::string terminalText(const std::string &text) { return kxsys::terminalText(text, kHistoryTextWidth); }
 
-std::string csvText(const std::string &text) {
-    if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@'))
-        return csvField("'" + text);
-    return csvField(text);
-}
+std::string csvText(const std::string &text) { return csvCell(text); }
 
 std::string timeText(const std::optional<TimeKnown> &time) {
     if (!time)

@@ -9,10 +9,11 @@
 
 namespace kxsys::lab::record {
 
-// The lab's terminal text (lab/view/TerminalText: control characters escaped, bounded), after
-// invalid UTF-8 became U+FFFD.
+inline constexpr size_t kHistoryTextWidth = 200; // characters of a station's text on a terminal
+
+// kxsys's terminal escaping (text/TerminalText), cut at kHistoryTextWidth.
 std::string terminalText(const std::string &text);
-// csvField's quoting, and a leading = + - @ (a formula to a spreadsheet) behind a '.
+// kxsys's CSV cell (text/CsvText): quoted, and never a formula to a spreadsheet.
 std::string csvText(const std::string &text);
 
 // "2026-12-22T19:04:46Z", "2026-12-22T10:00:00Z..2026-12-22T11:00:00Z" for a window, "present".

@@ -3,6 +3,7 @@
 
 #include "lab/session/BrokerUrl.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kxsys::lab {
@@ -14,7 +15,9 @@ struct BrokerAccess {
     std::string caFile;       // --tls-ca; empty: the system's certificates
     std::string certFile;     // --tls-cert, with --tls-key: the client's own certificate
     std::string keyFile;
+    std::string keyPasswordFile; // --tls-key-password-file: the passphrase of an encrypted key
     int keepaliveSeconds = 30; // --keepalive
+    uint32_t maximumPacketSize = 0; // asked of an MQTT 5 broker; 0: none
 };
 
 } // namespace kxsys::lab

@@ -26,13 +26,21 @@ const OptionSpec kPasswordFileOption{"--password-file", true, R"(
 )"};
 const OptionSpec kTlsCaOption{"--tls-ca", true, R"(
   --tls-ca FILE    the CA certificate the broker's certificate must verify
-                   against (mqtts://; default: the system's certificates)
+                   against (mqtts://; default: the system's certificates:
+                   SSL_CERT_FILE and SSL_CERT_DIR when set, else the
+                   distribution's bundle; on Windows ca-certificates.crt
+                   beside kxsys.exe)
 )"};
 const OptionSpec kTlsCertOption{"--tls-cert", true, R"(
   --tls-cert FILE  this client's certificate (with --tls-key)
 )"};
 const OptionSpec kTlsKeyOption{"--tls-key", true, R"(
   --tls-key FILE   the key of --tls-cert
+)"};
+const OptionSpec kTlsKeyPasswordOption{"--tls-key-password-file", true, R"(
+  --tls-key-password-file FILE
+                   the passphrase of --tls-key: the file's first line (a key
+                   with a passphrase is refused without it; never asked for)
 )"};
 const OptionSpec kKeepaliveOption{"--keepalive", true, R"(
   --keepalive SECONDS
@@ -72,12 +80,15 @@ BrokerAccess brokerAccess(const Invocation &invocation) {
     access.caFile = valueOr(invocation, kTlsCaOption);
     access.certFile = valueOr(invocation, kTlsCertOption);
     access.keyFile = valueOr(invocation, kTlsKeyOption);
+    access.keyPasswordFile = valueOr(invocation, kTlsKeyPasswordOption);
     if (const std::optional<std::string> keepalive = invocation.value(kKeepaliveOption.name))
         access.keepaliveSeconds = keepaliveSeconds(*keepalive);
     if (!access.passwordFile.empty() && access.username.empty())
         throw UsageError("--password-file belongs with --username");
     if (access.certFile.empty() != access.keyFile.empty())
         throw UsageError("--tls-cert and --tls-key go together");
+    if (!access.keyPasswordFile.empty() && access.keyFile.empty())
+        throw UsageError("--tls-key-password-file belongs with --tls-key");
     if (!access.url.tls && (!access.caFile.empty() || !access.certFile.empty()))
         throw UsageError("the TLS options need an mqtts:// broker");
     return access;
@@ -104,7 +115,7 @@ std::optional<std::string> stationOption(const Invocation &invocation) {
 const std::vector<const OptionSpec *> &brokerOptions() {
     static const std::vector<const OptionSpec *> kOptions = {
         &kBrokerOption,       &kRootOption,  &kStationOption,  &kUsernameOption, &kPasswordFileOption,
-        &kTlsCaOption,        &kTlsCertOption, &kTlsKeyOption, &kKeepaliveOption};
+        &kTlsCaOption,        &kTlsCertOption, &kTlsKeyOption, &kTlsKeyPasswordOption, &kKeepaliveOption};
     return kOptions;
 }
 

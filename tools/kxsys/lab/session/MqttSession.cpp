@@ -1,6 +1,12 @@
 #include "lab/session/MqttSession.h"
 
 #include "KxsysError.h"
+#include "lab/session/ConnectionErrors.h"
+#include "lab/codec/MessageLimits.h"
+#include "lab/session/PasswordFile.h"
+#include "lab/session/TlsDiagnosis.h"
+#include "lab/session/TlsFiles.h"
+#include "text/TerminalText.h"
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
@@ -45,23 +51,23 @@ std::string errnoText(int error) {
     return text == nullptr ? "error " + std::to_string(error) : std::string(text);
 }
 
-std::string passwordFrom(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw SetupError("cannot read the password file " + path);
-    std::string password;
-    std::getline(file, password);
-    if (!password.empty() && password.back() == '\r')
-        password.pop_back();
-    return password;
-}
-
 } // namespace
 
 struct MqttSession::State {
+    // The one place the client is freed, also when the session's constructor fails.
+    ~State() {
+        if (client != nullptr)
+            mosquitto_destroy(client);
+    }
+
     BrokerAccess access;
     MqttHandlers handlers;
     mosquitto *client = nullptr;
+    Password keyPassword;     // --tls-key-password-file, read when the key is
+    TrustedCertificates trusted; // what the broker's certificate verifies against
+    std::string setupWarning;
+    bool connectAnswered = false; // a CONNACK came on the first connection
+    std::map<int, std::vector<std::string>> subscriptions; // SUBSCRIBE message id -> its filters
     std::thread network;
     std::atomic<bool> stopping{false};
 
@@ -85,9 +91,7 @@ struct MqttSession::State {
             return errnoText(errno);
         if (rc == MOSQ_ERR_EAI)
             return "unknown host";
-        if (!lastError.empty())
-            return lastError;
-        return mosquitto_strerror(rc);
+        return lostReason(rc, false, lastError);
     }
 
     // A broker that speaks only MQTT 3.1.1 answers an MQTT 5 CONNECT with its own refusal,
@@ -136,6 +140,10 @@ void onConnect(mosquitto *client, void *object, int rc, int, const mosquitto_pro
     MqttSession::State &state = stateOf(object);
     if (state.refusedForVersion(rc))
         return; // not an outcome yet: the network thread connects again with MQTT 3.1.1
+    {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        state.connectAnswered = true;
+    }
     if (rc == 0) {
         // The library formats a line for every packet while anyone listens: only a connection
         // being made needs its words (a TLS failure is told no other way).
@@ -178,9 +186,8 @@ void onDisconnect(mosquitto *client, void *object, int rc, const mosquitto_prope
             state.lastError.clear();
             return;
         }
-        reason = !state.lastError.empty() ? state.lastError
-                 : rc == MOSQ_ERR_CONN_LOST ? std::string("the connection was lost")
-                                            : std::string(mosquitto_strerror(rc));
+        // An MQTT 5 DISCONNECT of the broker's gives its reason code, 0x80 or more.
+        reason = lostReason(rc, state.protocolVersion == MQTT_PROTOCOL_V5 && rc >= 0x80, state.lastError);
         if (!state.answered) {
             state.answered = true;
             state.startFailure = reason;
@@ -202,8 +209,23 @@ void onMessage(mosquitto *, void *object, const mosquitto_message *message, cons
         message->retain});
 }
 
-void onSubscribe(mosquitto *, void *object, int mid, int, const int *, const mosquitto_property *) {
+void onSubscribe(mosquitto *, void *object, int mid, int count, const int *granted, const mosquitto_property *) {
     MqttSession::State &state = stateOf(object);
+    std::vector<std::string> filters;
+    bool v5 = true;
+    {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        const auto found = state.subscriptions.find(mid);
+        if (found != state.subscriptions.end()) {
+            filters = std::move(found->second);
+            state.subscriptions.erase(found);
+        }
+        v5 = state.protocolVersion == MQTT_PROTOCOL_V5;
+    }
+    for (int i = 0; i < count && granted != nullptr; ++i)
+        if (granted[i] >= 0x80 && state.handlers.subscriptionRefused)
+            state.handlers.subscriptionRefused(size_t(i) < filters.size() ? filters[size_t(i)] : std::string("?"),
+                                               v5 ? mosquitto_reason_string(granted[i]) : "refused");
     if (state.handlers.subscribed)
         state.handlers.subscribed(mid);
 }
@@ -221,7 +243,7 @@ void onPublish(mosquitto *, void *object, int mid, int reason, const mosquitto_p
         state.changed.notify_all();
     }
     if (reason >= 0x80 && state.handlers.refused)
-        state.handlers.refused(topic, mosquitto_reason_string(reason));
+        state.handlers.refused(topic, terminalText(mosquitto_reason_string(reason)));
 }
 
 void onLog(mosquitto *, void *object, int level, const char *text) {
@@ -257,10 +279,12 @@ void MqttSession::State::runNetwork() {
 }
 
 // The same broker, at once: a refusal for the version is an answer, not a lost connection.
+// MQTT 3.1.1 has no properties: connecting anew drops those of the MQTT 5 CONNECT.
 void MqttSession::State::connectAgainNow() {
     if (mosquitto_socket(client) >= 0)
         return;
-    const int rc = mosquitto_reconnect(client);
+    const int rc = mosquitto_connect_bind_v5(client, access.url.host.c_str(), access.url.port, access.keepaliveSeconds,
+                                             nullptr, nullptr);
     if (rc == MOSQ_ERR_SUCCESS)
         return;
     const std::string reason = failureText(rc);
@@ -286,9 +310,26 @@ void MqttSession::State::loopFailed(int rc) {
     if (answered)
         return;
     answered = true;
-    startFailure = !lastError.empty() ? lastError : std::string(mosquitto_strerror(rc));
+    startFailure = lostReason(rc, false, lastError);
     changed.notify_all();
 }
+
+namespace {
+
+// The passphrase of an encrypted key, from --tls-key-password-file: never asked on a terminal.
+int keyPassphrase(char *buffer, int size, int, void *userdata) {
+    if (userdata == nullptr || size <= 0)
+        return 0;
+    const MqttSession::State &state = *static_cast<const MqttSession::State *>(
+        mosquitto_userdata(static_cast<mosquitto *>(userdata)));
+    const size_t length = std::strlen(state.keyPassword.text());
+    if (length >= size_t(size))
+        return 0;
+    std::memcpy(buffer, state.keyPassword.text(), length);
+    return int(length);
+}
+
+} // namespace
 
 MqttSession::MqttSession(const BrokerAccess &access, const std::string &clientId, std::optional<WillMessage> will,
                          MqttHandlers handlers)
@@ -299,7 +340,7 @@ MqttSession::MqttSession(const BrokerAccess &access, const std::string &clientId
     state_->client = mosquitto_new(clientId.c_str(), true, state_.get());
     if (state_->client == nullptr)
         throw std::bad_alloc();
-    mosquitto *client = state_->client;
+    mosquitto *client = state_->client; // freed by the state, whatever is thrown below
     mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_threaded_set(client, true);
     mosquitto_connect_v5_callback_set(client, onConnect);
@@ -309,20 +350,18 @@ MqttSession::MqttSession(const BrokerAccess &access, const std::string &clientId
     mosquitto_publish_v5_callback_set(client, onPublish);
     mosquitto_log_callback_set(client, onLog);
     if (!access.username.empty()) {
-        const std::string password = access.passwordFile.empty() ? std::string() : passwordFrom(access.passwordFile);
-        mosquitto_username_pw_set(client, access.username.c_str(),
-                                  access.passwordFile.empty() ? nullptr : password.c_str());
+        // Wiped once the library holds its own copy.
+        Password password;
+        if (!access.passwordFile.empty()) {
+            password.read("--password-file", access.passwordFile);
+            state_->setupWarning = password.warning();
+        }
+        if (mosquitto_username_pw_set(client, access.username.c_str(),
+                                      access.passwordFile.empty() ? nullptr : password.text()) != MOSQ_ERR_SUCCESS)
+            throw std::bad_alloc();
     }
-    if (access.url.tls) {
-        if (access.caFile.empty())
-            mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-        const int rc = mosquitto_tls_set(client, access.caFile.empty() ? nullptr : access.caFile.c_str(), nullptr,
-                                         access.certFile.empty() ? nullptr : access.certFile.c_str(),
-                                         access.keyFile.empty() ? nullptr : access.keyFile.c_str(), nullptr);
-        if (rc != MOSQ_ERR_SUCCESS)
-            throw SetupError("TLS files for " + brokerText() + ": " + mosquitto_strerror(rc) + " (cannot read " +
-                             (access.caFile.empty() ? access.certFile : access.caFile) + "?)");
-    }
+    if (access.url.tls)
+        setUpTls();
     if (will) {
         const int rc = mosquitto_will_set_v5(client, will->topic.c_str(), int(will->payload.size()),
                                              will->payload.data(), 1, true, nullptr);
@@ -331,33 +370,88 @@ MqttSession::MqttSession(const BrokerAccess &access, const std::string &clientId
     }
 }
 
-MqttSession::~MqttSession() {
-    stopNetwork(false);
-    mosquitto_destroy(state_->client);
+MqttSession::~MqttSession() { stopNetwork(false); }
+
+// Each file is checked first so that its own error names it; the library then reads them.
+void MqttSession::setUpTls() {
+    const BrokerAccess &access = state_->access;
+    checkTlsFiles(access);
+    SystemCertificates system;
+    if (access.caFile.empty()) {
+        system = systemCertificates();
+        if (system.file.empty() && system.folder.empty())
+            throw SetupError("no CA certificates to verify " + brokerText() +
+                             " by: give --tls-ca FILE (or set SSL_CERT_FILE)");
+    }
+    if (!access.keyPasswordFile.empty()) {
+        state_->keyPassword.read("--tls-key-password-file", access.keyPasswordFile);
+        if (!state_->keyPassword.warning().empty())
+            state_->setupWarning = state_->keyPassword.warning();
+    }
+    const std::string &caFile = access.caFile.empty() ? system.file : access.caFile;
+    state_->trusted = {caFile, system.folder};
+    const int rc = mosquitto_tls_set(state_->client, caFile.empty() ? nullptr : caFile.c_str(),
+                                     system.folder.empty() ? nullptr : system.folder.c_str(),
+                                     access.certFile.empty() ? nullptr : access.certFile.c_str(),
+                                     access.keyFile.empty() ? nullptr : access.keyFile.c_str(), keyPassphrase);
+    if (rc != MOSQ_ERR_SUCCESS)
+        throw SetupError("TLS for " + brokerText() + ": " + mosquitto_strerror(rc));
 }
 
+std::string MqttSession::setupWarning() const { return state_->setupWarning; }
+
 void MqttSession::start() {
+    // The largest packet this client takes: a broker that honours it never sends a larger one.
+    mosquitto_property *properties = nullptr;
+    if (state_->access.maximumPacketSize != 0 &&
+        mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, state_->access.maximumPacketSize) !=
+            MOSQ_ERR_SUCCESS)
+        throw std::bad_alloc();
     const int rc = mosquitto_connect_bind_v5(state_->client, state_->access.url.host.c_str(), state_->access.url.port,
-                                             state_->access.keepaliveSeconds, nullptr, nullptr);
+                                             state_->access.keepaliveSeconds, nullptr, properties);
+    mosquitto_property_free_all(&properties);
     if (rc != MOSQ_ERR_SUCCESS)
-        throw SetupError("cannot connect to " + brokerText() + ": " + state_->failureText(rc));
+        failed(state_->failureText(rc), false);
     state_->network = std::thread([state = state_.get()] { state->runNetwork(); });
     std::unique_lock<std::mutex> lock(state_->mutex);
     if (!state_->changed.wait_for(lock, kStartTimeout, [this] { return state_->answered; }))
         throw SetupError("cannot connect to " + brokerText() + ": no answer from the broker");
-    if (!state_->startFailure.empty())
-        throw SetupError("cannot connect to " + brokerText() + ": " + state_->startFailure);
+    if (state_->startFailure.empty())
+        return;
+    const std::string failure = state_->startFailure;
+    const bool answeredConnect = state_->connectAnswered;
+    lock.unlock();
+    failed(failure, answeredConnect);
 }
 
-int MqttSession::publish(const std::string &topic, const std::string &payload, bool retain) {
+// The client library tells a certificate that did not verify in those words only: the
+// diagnosis finds out why.
+void MqttSession::failed(std::string failure, bool answeredConnect) const {
+    if (state_->access.url.tls && failure.find("certificate verify failed") != std::string::npos)
+        if (const std::optional<std::string> problem =
+                certificateProblem(state_->access.url.host, state_->access.url.port, state_->trusted))
+            failure = *problem;
+    throw SetupError("cannot connect to " + brokerText() + ": " +
+                     failureWithHint(state_->access, failure, answeredConnect));
+}
+
+PublishOutcome MqttSession::publish(const std::string &topic, const std::string &payload, bool retain) {
     std::lock_guard<std::mutex> guard(state_->mutex);
-    int mid = 0;
-    const int rc = mosquitto_publish_v5(state_->client, &mid, topic.c_str(), int(payload.size()),
+    PublishOutcome outcome;
+    const int rc = mosquitto_publish_v5(state_->client, &outcome.mid, topic.c_str(), int(payload.size()),
                                         payload.empty() ? nullptr : payload.data(), 1, retain, nullptr);
-    if (rc != MOSQ_ERR_SUCCESS)
-        return 0;
-    state_->unacknowledged[mid] = topic;
-    return mid;
+    switch (rc) {
+    case MOSQ_ERR_SUCCESS: state_->unacknowledged[outcome.mid] = topic; return outcome;
+    case MOSQ_ERR_NO_CONN:
+    case MOSQ_ERR_CONN_LOST: outcome.mid = 0; return outcome; // the next connection publishes the state anew
+    case MOSQ_ERR_OVERSIZE_PACKET:
+        outcome.failure = "a message of " + byteCountText(payload.size()) + ", more than the broker's maximum packet size";
+        break;
+    case MOSQ_ERR_PAYLOAD_SIZE: outcome.failure = "a message of " + byteCountText(payload.size()) + ", more than MQTT allows"; break;
+    default: outcome.failure = mosquitto_strerror(rc); break;
+    }
+    outcome.mid = 0;
+    return outcome;
 }
 
 int MqttSession::subscribe(const std::vector<std::string> &filters, int qos, Retained retained) {
@@ -366,7 +460,10 @@ int MqttSession::subscribe(const std::vector<std::string> &filters, int qos, Ret
         texts.push_back(const_cast<char *>(filter.c_str()));
     int mid = 0;
     const int options = retained == Retained::Without ? MQTT_SUB_OPT_SEND_RETAIN_NEVER : 0;
-    mosquitto_subscribe_multiple(state_->client, &mid, int(texts.size()), texts.data(), qos, options, nullptr);
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    if (mosquitto_subscribe_multiple(state_->client, &mid, int(texts.size()), texts.data(), qos, options, nullptr) ==
+        MOSQ_ERR_SUCCESS)
+        state_->subscriptions[mid] = filters;
     return mid;
 }
 

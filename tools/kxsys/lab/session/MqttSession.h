@@ -30,6 +30,15 @@ struct MqttHandlers {
     std::function<void(int mid)> subscribed;
     // A publish the broker refused (MQTT 5 only), with the topic and the broker's reason.
     std::function<void(const std::string &topic, const std::string &reason)> refused;
+    // A filter of a SUBSCRIBE the broker refused (a SUBACK code of 0x80 or more), before subscribed.
+    std::function<void(const std::string &filter, const std::string &reason)> subscriptionRefused;
+};
+
+// What became of a publish: queued with a message id, left for the next connection (mid 0, no
+// failure), or refused by the library for a reason that no reconnect mends.
+struct PublishOutcome {
+    int mid = 0;
+    std::string failure;
 };
 
 struct WillMessage {
@@ -49,8 +58,11 @@ public:
     // and the reason, when the connection fails or the broker refuses it.
     void start();
 
-    // QoS 1. Answers the message id, or 0 when the message could not even be queued.
-    int publish(const std::string &topic, const std::string &payload, bool retain);
+    // What the setup found worth a warning (a password file others may read); empty if nothing.
+    std::string setupWarning() const;
+
+    // QoS 1.
+    PublishOutcome publish(const std::string &topic, const std::string &payload, bool retain);
     // Answers the message id of the SUBSCRIBE. Without retained: the retained messages are not
     // sent again (an existing subscription changes its QoS only).
     enum class Retained { Send, Without };
@@ -73,6 +85,8 @@ public:
     struct State;
 
 private:
+    void setUpTls();
+    [[noreturn]] void failed(std::string failure, bool answeredConnect) const;
     void stopNetwork(bool clean);
 
     std::unique_ptr<State> state_;

@@ -219,9 +219,17 @@ private:
         send(publisher_.removal(change.item, change.time));
     }
 
+    // A message the library will not send (larger than the broker takes) would be lost without
+    // a word: it ends the station, as a refusal does.
     void send(const std::vector<Outgoing> &messages) {
-        for (const Outgoing &message : messages)
-            session_->publish(message.topic, message.payload, message.retain);
+        for (const Outgoing &message : messages) {
+            const PublishOutcome outcome = session_->publish(message.topic, message.payload, message.retain);
+            if (!outcome.failure.empty() && ending_.empty()) {
+                ending_ = "the broker " + session_->brokerText() + " will not take the message on " + message.topic +
+                           ": " + outcome.failure;
+                wakeStopWait(); // the command ends on it
+            }
+        }
     }
 
     const PublishOptions &options_;
@@ -269,8 +277,11 @@ int publishStation(ExpertSession &expert, const PublishOptions &options, std::os
                                      [&station](int mid) { station.subscribed(mid); },
                                      [&station](const std::string &topic, const std::string &reason) {
                                          station.refused(topic, reason);
-                                     }});
+                                     },
+                                     nullptr});
     station.attach(session);
+    if (!session.setupWarning().empty())
+        err << "kxsys: warning: " << session.setupWarning() << std::endl;
 
     AdvisedSink advised(expert, [&station](IkxSysExpert *module, ULONG kind, const WideString &name) {
         station.sinkChange(changeOf(module, kind, name));

@@ -2,9 +2,10 @@
 
 #include "lab/codec/LabMessage.h"
 #include "lab/model/LabState.h"
-#include "lab/view/TerminalText.h"
 #include "report/Inventory.h"
 #include "report/TextColumns.h"
+#include "text/JsonText.h"
+#include "text/TerminalText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -157,12 +158,8 @@ std::vector<LabLine> labLines(const std::map<std::string, LabStation> &stations,
 void printLabTable(std::ostream &out, const std::vector<LabLine> &lines) {
     std::vector<Row> rows{headerRow()};
     rows.reserve(lines.size() + 1);
-    for (const LabLine &line : lines) {
-        Row row = rowOf(line);
-        for (std::string &text : row)
-            text = terminalText(text);
-        rows.push_back(std::move(row));
-    }
+    for (const LabLine &line : lines)
+        rows.push_back(rowOf(line)); // escaped and cut by printAlignedRows
     printAlignedRows(out, rows);
 }
 
@@ -212,39 +209,6 @@ Json labJson(const std::vector<LabLine> &lines) {
     }
     return list;
 }
-
-namespace {
-
-// A JSON string as the JSON library writes it (the texts came from its parser: valid UTF-8).
-void appendJsonString(std::string &out, const std::string &text) {
-    static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    size_t plain = 0; // the start of the run of characters that need no escape
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(text, plain, i - plain);
-        plain = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    out.append(text, plain, std::string::npos);
-    out += '"';
-}
-
-} // namespace
 
 namespace {
 
@@ -332,18 +296,18 @@ void printLabChange(std::ostream &out, const ShownChange &change, const std::str
                 device[std::string(columnName(kInventoryColumns[i]))] = (*change.line)[i];
             line["device"] = std::move(device);
         }
-        out << line.dump() << std::endl;
+        out << jsonText(line) << std::endl;
         return;
     }
-    out << time << "  " << change.station << "  " << changeName(change.kind);
+    out << time << "  " << terminalText(change.station, kTableCellWidth) << "  " << changeName(change.kind);
     if (change.kind == ShownChange::Kind::Offline)
         out << " (" << (change.lost ? kLost : kStopped) << ")";
     if (change.kind == ShownChange::Kind::Arrival || change.kind == ShownChange::Kind::Removal)
-        out << "  " << change.item;
+        out << "  " << terminalText(change.item, kTableCellWidth);
     if (change.kind == ShownChange::Kind::Arrival) {
         for (InventoryColumn column : {InventoryColumn::Product, InventoryColumn::Serial})
             if (!(*change.line)[columnIndex(column)].empty())
-                out << "  " << terminalText((*change.line)[columnIndex(column)]);
+                out << "  " << terminalText((*change.line)[columnIndex(column)], kTableCellWidth);
     }
     out << std::endl;
 }

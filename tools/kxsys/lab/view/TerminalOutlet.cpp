@@ -1,6 +1,7 @@
 #include "lab/view/TerminalOutlet.h"
 
 #include "lab/codec/StationMessages.h"
+#include "text/JsonText.h"
 
 #include <stdexcept>
 
@@ -55,14 +56,14 @@ std::string TerminalOutlet::emptyReason(const LabModel &lab) const {
     if (!station_.empty() && lab.stations().empty())
         return "no station " + station_ + " under " + root_ + " on " + broker_;
     if (lab.stations().empty())
-        return "no station under " + root_ + " on " + broker_ + " (is --root right?)";
+        return "no station under " + root_ + " on " + broker_ + " (is --root right, and may this user read it?)";
     return "nothing in the lab meets the --where conditions";
 }
 
 void TerminalOutlet::printWatching() {
     const std::string time = timeNow();
     if (options_.json)
-        out_ << Json{{"event", "watching"}, {"time", time}, {"broker", broker_}}.dump() << std::endl;
+        out_ << jsonText(Json{{"event", "watching"}, {"time", time}, {"broker", broker_}}) << std::endl;
     else
         out_ << time << "  watching the lab on " << broker_ << " (Ctrl-C to stop)" << std::endl;
 }
@@ -110,7 +111,7 @@ void TerminalOutlet::stopped() {
         return;
     const std::string time = timeNow();
     if (options_.json)
-        out_ << Json{{"event", "stopped"}, {"time", time}}.dump() << std::endl;
+        out_ << jsonText(Json{{"event", "stopped"}, {"time", time}}) << std::endl;
     else
         out_ << time << "  stopped" << std::endl;
 }

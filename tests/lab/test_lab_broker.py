@@ -125,7 +125,10 @@ def test_nothing_to_show_is_exit_1_with_a_line_saying_why(kxsys, broker, station
     port = broker.url().rsplit(":", 1)[1]
     cases = [
         (["--station", "alpha-2"], f"kxsys: no station alpha-2 under {ROOT} on mqtt://127.0.0.1:{port}\n"),
-        (["--root", "zuvornsis"], f"kxsys: no station under zuvornsis on mqtt://127.0.0.1:{port} (is --root right, and may this user read it?)\n"),
+        # aedes refuses a subscription its ACL denies (Mosquitto grants it and sends nothing).
+        (["--root", "zuvornsis"], f"kxsys: the broker mqtt://127.0.0.1:{port} refused the subscription to zuvornsis/+/status: refused\n"
+         if broker.kind == "aedes" else
+         f"kxsys: no station under zuvornsis on mqtt://127.0.0.1:{port} (is --root right, and may this user read it?)\n"),
         (["--where", "serial=nothing-like-it"], "kxsys: nothing in the lab meets the --where conditions\n"),
         (["--where", "state=offline"], "kxsys: nothing in the lab meets the --where conditions\n"),
     ]
@@ -351,7 +354,7 @@ def test_a_lab_without_any_status_says_so_and_exits_1(kxsys, broker):
     result = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--wait", "0.5"])
     assert result.returncode == 1
     lines = lines_but_the_version_note(result.stderr)
-    assert lines == [f"kxsys: no station under {ROOT} on {broker.url()} (is --root right?)"], lines
+    assert lines == [f"kxsys: no station under {ROOT} on {broker.url()} (is --root right, and may this user read it?)"], lines
     one = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--wait", "0.5",
                      "--station", "ghost"])
     assert one.returncode == 1

@@ -439,7 +439,8 @@ def test_a_station_whose_devices_exceed_the_brokers_packet_size_stops_with_one_l
                                kxsys.path(devices), *kxsys.credentials(small, "alpha")], "publish-small")
         stations.append(station)
         assert station.wait(30) == 1
-        lines = read(station.err_path).strip().splitlines()
+        lines = [line for line in read(station.err_path).strip().splitlines()
+                 if not line.startswith("kxsys: publishing alpha's")]
         assert len(lines) == 1 and f"{ROOT}/alpha/devices/00001a01" in lines[0], lines
         assert "maximum packet size" in lines[0]
     finally:
@@ -610,7 +611,9 @@ def test_a_view_that_received_nothing_says_so(kxsys, broker):
     retain(broker, "alpha", f"{ROOT}/alpha/status", status_message())
     empty = lab_run(kxsys, broker.url(), "--root", "elsewhere", credentials=viewer(kxsys, broker))
     assert empty.returncode == 1, empty.stderr
-    assert re.fullmatch(r"kxsys: no station under elsewhere on \S+ \(is --root right, and may this user read it\?\)\n",
-                        empty.stderr), empty.stderr
+    # aedes refuses a subscription its ACL denies; Mosquitto grants it and sends nothing.
+    said = (r"kxsys: the broker \S+ refused the subscription to elsewhere/\+/status: refused\n" if broker.kind == "aedes"
+            else r"kxsys: no station under elsewhere on \S+ \(is --root right, and may this user read it\?\)\n")
+    assert re.fullmatch(said, empty.stderr), empty.stderr
     shown = lab_run(kxsys, broker.url(), credentials=viewer(kxsys, broker))
     assert shown.returncode == 0 and "kxsys:" not in shown.stderr and "alpha" in shown.stdout, shown.stderr

@@ -15,7 +15,7 @@ namespace {
 
 constexpr auto kRetainedSetTimeout = std::chrono::seconds(60);
 
-const OptionSpec kMaxMessageOption{"--max-message", true, R"(
+const CommandOption kMaxMessageOption{"--max-message", true, R"(
   --max-message SIZE
                    skip, with a warning, a message larger than SIZE bytes
                    (K or M after it: 1024 or 1048576 bytes; default: 256K)
@@ -30,11 +30,11 @@ void rethrowOutletFailure(const LabFeed &feed) {
 
 } // namespace
 
-std::vector<const OptionSpec *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds) {
-    std::vector<const OptionSpec *> options = brokerOptions();
+std::vector<const CommandOption *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds) {
+    std::vector<const CommandOption *> options = brokerOptions();
     options.push_back(&kMaxMessageOption);
     for (const LabOutletKind *kind : kinds)
-        for (const OptionSpec *option : kind->options())
+        for (const CommandOption *option : kind->options())
             if (std::find(options.begin(), options.end(), option) == options.end())
                 options.push_back(option);
     return options;

@@ -22,7 +22,7 @@ struct LabRunOptions {
 // Reads the broker's options and every outlet kind's; throws UsageError.
 LabRunOptions labRunOptions(const Invocation &invocation, const std::vector<const LabOutletKind *> &kinds);
 // The broker's options, then every kind's.
-std::vector<const OptionSpec *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds);
+std::vector<const CommandOption *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds);
 
 // Exit status 0; throws SetupError, one line, when the broker cannot be reached, refuses the
 // subscription, or delivers no whole retained set (the one-shot run connects once).

@@ -6,9 +6,9 @@
 
 namespace kxsys::lab {
 
-const std::vector<const OptionSpec *> &publishOptionList() {
-    static const std::vector<const OptionSpec *> kOptions = [] {
-        std::vector<const OptionSpec *> options = brokerOptions();
+const std::vector<const CommandOption *> &publishOptionList() {
+    static const std::vector<const CommandOption *> kOptions = [] {
+        std::vector<const CommandOption *> options = brokerOptions();
         options.push_back(&kWhereOption);
         return options;
     }();

@@ -17,7 +17,7 @@ struct PublishOptions {
     std::vector<WhereCondition> where;
 };
 
-const std::vector<const OptionSpec *> &publishOptionList();
+const std::vector<const CommandOption *> &publishOptionList();
 
 // Throws UsageError naming the fault.
 PublishOptions publishOptions(const Invocation &invocation);

@@ -9,22 +9,22 @@ namespace kxsys {
 namespace {
 
 // Any command's option of that name: options may come before the command is named.
-const OptionSpec *optionNamed(std::string_view name) {
+const CommandOption *optionNamed(std::string_view name) {
     for (const Command *command : allCommands())
-        for (const OptionSpec *option : command->options)
+        for (const CommandOption *option : command->options)
             if (option->name == name)
                 return option;
     return nullptr;
 }
 
 // By name: commands may each describe an option of the same name in their own words.
-bool takes(const Command &command, const OptionSpec *option) {
+bool takes(const Command &command, const CommandOption *option) {
     return std::any_of(command.options.begin(), command.options.end(),
-                       [option](const OptionSpec *own) { return own->name == option->name; });
+                       [option](const CommandOption *own) { return own->name == option->name; });
 }
 
 // "the watch command", "the list, report and watch commands".
-std::string commandsTaking(const OptionSpec *option) {
+std::string commandsTaking(const CommandOption *option) {
     std::vector<std::string_view> names;
     for (const Command *command : allCommands())
         if (takes(*command, option))
@@ -82,7 +82,7 @@ private:
             invocation_.modulePath = valueOf(name, inlineValue);
         } else if (name == "--devices") {
             invocation_.devicesPath = valueOf(name, inlineValue);
-        } else if (const OptionSpec *option = optionNamed(name)) {
+        } else if (const CommandOption *option = optionNamed(name)) {
             if (!option->takesValue)
                 refuseValue(name, inlineValue);
             invocation_.given[name].push_back(option->takesValue ? valueOf(name, inlineValue) : std::string());
@@ -136,7 +136,7 @@ private:
             throw UsageError("no command given");
         if (!command->argument.empty() && !invocation_.argument)
             throw UsageError(std::string(command->name) + " needs " + std::string(command->argumentNoun));
-        for (const OptionSpec *option : given_)
+        for (const CommandOption *option : given_)
             if (!takes(*command, option))
                 throw UsageError(std::string(option->name) + " belongs to " + commandsTaking(option));
     }
@@ -145,7 +145,7 @@ private:
     size_t index_ = 0;
     Invocation invocation_;
     const Command *command_ = nullptr; // the command invocation_.command names
-    std::vector<const OptionSpec *> given_; // in the order given, for the first one misplaced
+    std::vector<const CommandOption *> given_; // in the order given, for the first one misplaced
 };
 
 } // namespace

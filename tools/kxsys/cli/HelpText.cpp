@@ -55,7 +55,7 @@ std::string helpText(const Command *command) {
     if (command == nullptr)
         return overview();
     std::string page(command->page);
-    for (const OptionSpec *option : command->options)
+    for (const CommandOption *option : command->options)
         page += option->help;
     return page + kCommonOptions;
 }

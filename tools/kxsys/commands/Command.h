@@ -5,7 +5,7 @@
 
 #include "commands/CommandContext.h"
 #include "options/Invocation.h"
-#include "options/OptionSpec.h"
+#include "options/CommandOption.h"
 
 #include <functional>
 #include <string_view>
@@ -22,7 +22,7 @@ struct Command {
     std::string_view argumentNoun; // what the argument is, for the message when it is missing
     std::string_view summary;      // its line in the overview
     std::string_view page;         // its help page, above the options
-    std::vector<const OptionSpec *> options;
+    std::vector<const CommandOption *> options;
     // Reads the command's own options, throwing UsageError for a wrong value, and answers what
     // runs it; called before anything is loaded, so that a usage error costs nothing.
     CommandRun (*prepare)(const Invocation &invocation);
@@ -47,7 +47,7 @@ struct Command {
         command.page = text;
         return command;
     }
-    Command withOptions(std::vector<const OptionSpec *> own) const {
+    Command withOptions(std::vector<const CommandOption *> own) const {
         Command command = *this;
         command.options = std::move(own);
         return command;

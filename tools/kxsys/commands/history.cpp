@@ -13,42 +13,42 @@
 namespace kxsys {
 namespace {
 
-const OptionSpec kDbOption{"--db", true, R"(
+const CommandOption kDbOption{"--db", true, R"(
   --db DB          the history: a file (or sqlite:PATH) or a postgresql:// URI
 )"};
-const OptionSpec kDbPasswordFileOption{"--db-password-file", true, R"(
+const CommandOption kDbPasswordFileOption{"--db-password-file", true, R"(
   --db-password-file FILE
                    PostgreSQL: the password is FILE's first line
 )"};
-const OptionSpec kSerialOption{"--serial", true, R"(
+const CommandOption kSerialOption{"--serial", true, R"(
   --serial S       every interval of the device with serial S, newest first
 )"};
-const OptionSpec kItemOption{"--item", true, R"(
+const CommandOption kItemOption{"--item", true, R"(
   --item I         with --station: every interval of item I there
 )"};
-const OptionSpec kStationOption{"--station", true, R"(
+const CommandOption kStationOption{"--station", true, R"(
   --station NAME   the devices on station NAME (at --at, default now)
 )"};
-const OptionSpec kAtOption{"--at", true, R"(
+const CommandOption kAtOption{"--at", true, R"(
   --at TIME        with --station: at that time
 )"};
-const OptionSpec kSinceOption{"--since", true, R"(
+const CommandOption kSinceOption{"--since", true, R"(
   --since TIME     every arrival, removal and station change since TIME
 )"};
-const OptionSpec kUntilOption{"--until", true, R"(
+const CommandOption kUntilOption{"--until", true, R"(
   --until TIME     with --since: up to TIME (default now)
 )"};
-const OptionSpec kGoneOption{"--gone", false, R"(
+const CommandOption kGoneOption{"--gone", false, R"(
   --gone           devices whose last interval ended (--since TIME: since
                    then) and that were not seen anywhere since
 )"};
-const OptionSpec kHistoryWhereOption{"--where", true, R"(
+const CommandOption kHistoryWhereOption{"--where", true, R"(
   --where NAME=VALUE
                    only what meets every condition: station=NAME,
                    state=online|offline, or a device condition as for
                    inventory
 )"};
-const OptionSpec kHistoryCsvOption{"--csv", false, R"(
+const CommandOption kHistoryCsvOption{"--csv", false, R"(
   --csv            print CSV instead of a table
 )"};
 
@@ -76,7 +76,7 @@ struct HistoryRequest {
     bool csv = false;
 };
 
-int64_t timeOption(const Invocation &invocation, const OptionSpec &option, int64_t now) {
+int64_t timeOption(const Invocation &invocation, const CommandOption &option, int64_t now) {
     const std::string text = *invocation.value(option.name);
     const std::optional<int64_t> time = parseQueryTime(text, now);
     if (!time)

@@ -10,7 +10,7 @@
 namespace kxsys {
 namespace {
 
-const OptionSpec kCsvOption{"--csv", false, R"(
+const CommandOption kCsvOption{"--csv", false, R"(
   --csv            print CSV instead of a table
 )"};
 

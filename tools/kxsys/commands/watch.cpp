@@ -23,7 +23,7 @@
 namespace kxsys {
 namespace {
 
-const OptionSpec kForOption{"--for", true, R"(
+const CommandOption kForOption{"--for", true, R"(
   --for SECONDS    stop after this many seconds (a positive number)
 )"};
 
@@ -36,7 +36,7 @@ double parseSeconds(const std::string &text) {
     return seconds;
 }
 
-const OptionSpec kInitialOption{"--initial", false, R"(
+const CommandOption kInitialOption{"--initial", false, R"(
   --initial        first report the devices present as arrivals
 )"};
 

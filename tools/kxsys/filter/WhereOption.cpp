@@ -2,7 +2,7 @@
 
 namespace kxsys {
 
-const OptionSpec kWhereOption{"--where", true, R"(
+const CommandOption kWhereOption{"--where", true, R"(
   --where NAME=VALUE, --where NAME~=PATTERN
                    show only the devices whose property NAME has the value
                    VALUE, or a text that PATTERN matches; repeat it and every

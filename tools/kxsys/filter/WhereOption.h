@@ -3,13 +3,13 @@
 
 #include "filter/WhereCondition.h"
 #include "options/Invocation.h"
-#include "options/OptionSpec.h"
+#include "options/CommandOption.h"
 
 #include <vector>
 
 namespace kxsys {
 
-extern const OptionSpec kWhereOption;
+extern const CommandOption kWhereOption;
 
 // Every --where given, read; throws UsageError for one that does not parse.
 std::vector<WhereCondition> whereConditions(const Invocation &invocation);

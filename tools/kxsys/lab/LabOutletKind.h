@@ -30,7 +30,7 @@ using LabOutletMaker = std::function<std::unique_ptr<LabOutlet>(const LabRunCont
 
 struct LabOutletKind {
     // The options this outlet adds to `kxsys lab`.
-    const std::vector<const OptionSpec *> &(*options)();
+    const std::vector<const CommandOption *> &(*options)();
     // Reads them (throws UsageError naming the fault); an empty maker when the command line does
     // not ask for this outlet.
     LabOutletMaker (*parse)(const Invocation &invocation);

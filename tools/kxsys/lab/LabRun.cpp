@@ -19,7 +19,7 @@ namespace {
 constexpr auto kRetainedSetCap = std::chrono::seconds(120);
 constexpr auto kTickPeriod = std::chrono::milliseconds(250);
 
-const OptionSpec kWaitOption{"--wait", true, R"(
+const CommandOption kWaitOption{"--wait", true, R"(
   --wait SECONDS   how long a lab that is not whole yet (a station's status
                    or some of its devices missing) is waited for after the
                    broker's last message (default: 3)
@@ -37,7 +37,7 @@ std::chrono::milliseconds waitOption(const Invocation &invocation) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
-const OptionSpec kMaxMessageOption{"--max-message", true, R"(
+const CommandOption kMaxMessageOption{"--max-message", true, R"(
   --max-message SIZE
                    skip, with a warning, a message larger than SIZE bytes
                    (K or M after it: 1024 or 1048576 bytes; default: 256K)
@@ -74,12 +74,12 @@ int reportShortLab(const LabFeed &feed, const std::string &broker, const std::st
 
 } // namespace
 
-std::vector<const OptionSpec *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds) {
-    std::vector<const OptionSpec *> options = brokerOptions();
+std::vector<const CommandOption *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds) {
+    std::vector<const CommandOption *> options = brokerOptions();
     options.push_back(&kWaitOption);
     options.push_back(&kMaxMessageOption);
     for (const LabOutletKind *kind : kinds)
-        for (const OptionSpec *option : kind->options())
+        for (const CommandOption *option : kind->options())
             if (std::find(options.begin(), options.end(), option) == options.end())
                 options.push_back(option);
     return options;

@@ -24,7 +24,7 @@ struct LabRunOptions {
 // Reads the broker's options and every outlet kind's; throws UsageError.
 LabRunOptions labRunOptions(const Invocation &invocation, const std::vector<const LabOutletKind *> &kinds);
 // The broker's options, then every kind's.
-std::vector<const OptionSpec *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds);
+std::vector<const CommandOption *> labRunOptionList(const std::vector<const LabOutletKind *> &kinds);
 
 // Exit status 0; 3 when a one-shot lab stayed short (a station's status or devices missing after
 // the wait), 1 when no station's status arrived at all. Throws SetupError, one line, when the

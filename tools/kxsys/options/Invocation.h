@@ -1,9 +1,9 @@
 // The command line as read: the command named, the options every command takes, and the
 // command's own options as given, each with its values in order (a flag has one empty value per
-// mention). Whoever defines an option (options/OptionSpec.h) reads its values from here.
+// mention). Whoever defines an option (options/CommandOption.h) reads its values from here.
 #pragma once
 
-#include "options/OptionSpec.h"
+#include "options/CommandOption.h"
 
 #include <functional>
 #include <map>

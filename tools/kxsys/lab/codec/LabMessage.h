@@ -5,7 +5,7 @@
 #include "lab/codec/LabTopics.h"
 #include "lab/codec/MessageLimits.h"
 #include "lab/codec/StatusFromJson.h"
-#include "lab/model/LabModel.h"
+#include "lab/codec/LabDevice.h"
 #include "report/DeviceRecord.h"
 
 #include <optional>

@@ -5,35 +5,35 @@
 namespace kxsys::lab::page {
 namespace {
 
-const OptionSpec kServeOption{"--serve", true, R"(
+const CommandOption kServeOption{"--serve", true, R"(
   --serve [ADDR:]PORT
                    serve the lab as a live page and its JSON interface on
                    ADDR (default: 127.0.0.1) and PORT, until Ctrl-C
 )"};
-const OptionSpec kServePasswordFileOption{"--serve-password-file", true, R"(
+const CommandOption kServePasswordFileOption{"--serve-password-file", true, R"(
   --serve-password-file FILE
                    the page asks for a user and password: lines of
                    USER:PASSWORD; off loopback only with --serve-cert
 )"};
-const OptionSpec kServeCertOption{"--serve-cert", true, R"(
+const CommandOption kServeCertOption{"--serve-cert", true, R"(
   --serve-cert FILE
                    serve the page over TLS with this certificate (PEM)
 )"};
-const OptionSpec kServeKeyOption{"--serve-key", true, R"(
+const CommandOption kServeKeyOption{"--serve-key", true, R"(
   --serve-key FILE the key of --serve-cert (PEM)
 )"};
-const OptionSpec kServeOpenOption{"--serve-open", false, R"(
+const CommandOption kServeOpenOption{"--serve-open", false, R"(
   --serve-open     the page is meant to be open to anyone who reaches ADDR
 )"};
 
-std::string valueOf(const Invocation &invocation, const OptionSpec &option) {
+std::string valueOf(const Invocation &invocation, const CommandOption &option) {
     return invocation.value(option.name).value_or(std::string());
 }
 
 } // namespace
 
-const std::vector<const OptionSpec *> &pageOptions() {
-    static const std::vector<const OptionSpec *> options{&kServeOption, &kServePasswordFileOption, &kServeCertOption,
+const std::vector<const CommandOption *> &pageOptions() {
+    static const std::vector<const CommandOption *> options{&kServeOption, &kServePasswordFileOption, &kServeCertOption,
                                                          &kServeKeyOption, &kServeOpenOption};
     return options;
 }
@@ -41,7 +41,7 @@ const std::vector<const OptionSpec *> &pageOptions() {
 std::optional<ServeSettings> serveSettings(const Invocation &invocation) {
     const std::optional<std::string> serve = invocation.value(kServeOption.name);
     if (!serve) {
-        for (const OptionSpec *option : pageOptions())
+        for (const CommandOption *option : pageOptions())
             if (invocation.has(option->name))
                 throw UsageError(std::string(option->name) + " goes with --serve", "lab");
         return std::nullopt;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "options/Invocation.h"
-#include "options/OptionSpec.h"
+#include "options/CommandOption.h"
 #include "lab/page/ServeSettings.h"
 
 #include <optional>
@@ -10,7 +10,7 @@
 
 namespace kxsys::lab::page {
 
-const std::vector<const OptionSpec *> &pageOptions();
+const std::vector<const CommandOption *> &pageOptions();
 
 // nullopt without --serve; throws UsageError for a wrong value or a page that would be reachable
 // from other machines unprotected (exit status 2).

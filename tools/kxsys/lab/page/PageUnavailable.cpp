@@ -7,13 +7,13 @@
 namespace kxsys::lab {
 namespace {
 
-const OptionSpec kServeOption{"--serve", true, R"(
+const CommandOption kServeOption{"--serve", true, R"(
   --serve [ADDR:]PORT
                    the lab as a live page: not in this build
 )"};
 
-const std::vector<const OptionSpec *> &unavailableOptions() {
-    static const std::vector<const OptionSpec *> options{&kServeOption};
+const std::vector<const CommandOption *> &unavailableOptions() {
+    static const std::vector<const CommandOption *> options{&kServeOption};
     return options;
 }
 

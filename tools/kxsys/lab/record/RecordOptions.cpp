@@ -5,21 +5,21 @@
 namespace kxsys::lab::record {
 namespace {
 
-const OptionSpec kRecordOption{"--record", true, R"(
+const CommandOption kRecordOption{"--record", true, R"(
   --record DB      keep the lab's history in DB, until Ctrl-C or SIGTERM: a
                    file (or sqlite:PATH, SQLite) or a postgresql:// URI
 )"};
-const OptionSpec kPasswordFileOption{"--db-password-file", true, R"(
+const CommandOption kPasswordFileOption{"--db-password-file", true, R"(
   --db-password-file FILE
                    PostgreSQL: the password is FILE's first line (else
                    PGPASSFILE or ~/.pgpass; never on the command line)
 )"};
-const OptionSpec kCommitIntervalOption{"--commit-interval", true, R"(
+const CommandOption kCommitIntervalOption{"--commit-interval", true, R"(
   --commit-interval SECONDS
                    commit the history at most this often (default 1; 0.05
                    to 3600)
 )"};
-const OptionSpec kKeepDaysOption{"--keep-days", true, R"(
+const CommandOption kKeepDaysOption{"--keep-days", true, R"(
   --keep-days N    delete what ended more than N days ago (default: keep all)
 )"};
 
@@ -39,8 +39,8 @@ double number(const std::string &option, const std::string &text, double low, do
 
 } // namespace
 
-const std::vector<const OptionSpec *> &recordOptionList() {
-    static const std::vector<const OptionSpec *> kOptions = {&kRecordOption, &kPasswordFileOption,
+const std::vector<const CommandOption *> &recordOptionList() {
+    static const std::vector<const CommandOption *> kOptions = {&kRecordOption, &kPasswordFileOption,
                                                              &kCommitIntervalOption, &kKeepDaysOption};
     return kOptions;
 }
@@ -48,7 +48,7 @@ const std::vector<const OptionSpec *> &recordOptionList() {
 std::optional<RecordOptions> recordOptions(const Invocation &invocation) {
     const std::optional<std::string> database = invocation.value(kRecordOption.name);
     if (!database) {
-        for (const OptionSpec *option : recordOptionList())
+        for (const CommandOption *option : recordOptionList())
             if (invocation.has(option->name))
                 throw UsageError(std::string(option->name) + " needs --record DB");
         return std::nullopt;

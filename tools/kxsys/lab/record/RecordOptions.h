@@ -3,7 +3,7 @@
 #pragma once
 
 #include "options/Invocation.h"
-#include "options/OptionSpec.h"
+#include "options/CommandOption.h"
 
 #include <chrono>
 #include <optional>
@@ -31,7 +31,7 @@ struct RecordOptions {
     size_t backlogLimit = kBacklogLimit;
 };
 
-const std::vector<const OptionSpec *> &recordOptionList();
+const std::vector<const CommandOption *> &recordOptionList();
 
 // nullopt when --record is not given; throws UsageError for a wrong value, or for another record
 // option without --record.

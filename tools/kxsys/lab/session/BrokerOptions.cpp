@@ -7,42 +7,42 @@
 namespace kxsys::lab {
 namespace {
 
-const OptionSpec kBrokerOption{"--broker", true, R"(
+const CommandOption kBrokerOption{"--broker", true, R"(
   --broker URL     the lab's broker: mqtt://HOST[:PORT] (1883) or
                    mqtts://HOST[:PORT] (TLS, 8883); needed
 )"};
-const OptionSpec kRootOption{"--root", true, R"(
+const CommandOption kRootOption{"--root", true, R"(
   --root TOPIC     the lab's root topic (default: zuvornsys)
 )"};
-const OptionSpec kStationOption{"--station", true, R"(
+const CommandOption kStationOption{"--station", true, R"(
   --station NAME   the station: letters, digits, '.', '_' and '-'
 )"};
-const OptionSpec kUsernameOption{"--username", true, R"(
+const CommandOption kUsernameOption{"--username", true, R"(
   --username USER  the broker's user name
 )"};
-const OptionSpec kPasswordFileOption{"--password-file", true, R"(
+const CommandOption kPasswordFileOption{"--password-file", true, R"(
   --password-file FILE
                    the password: the file's first line (with --username)
 )"};
-const OptionSpec kTlsCaOption{"--tls-ca", true, R"(
+const CommandOption kTlsCaOption{"--tls-ca", true, R"(
   --tls-ca FILE    the CA certificate the broker's certificate must verify
                    against (mqtts://; default: the system's certificates:
                    SSL_CERT_FILE and SSL_CERT_DIR when set, else the
                    distribution's bundle; on Windows ca-certificates.crt
                    beside kxsys.exe)
 )"};
-const OptionSpec kTlsCertOption{"--tls-cert", true, R"(
+const CommandOption kTlsCertOption{"--tls-cert", true, R"(
   --tls-cert FILE  this client's certificate (with --tls-key)
 )"};
-const OptionSpec kTlsKeyOption{"--tls-key", true, R"(
+const CommandOption kTlsKeyOption{"--tls-key", true, R"(
   --tls-key FILE   the key of --tls-cert
 )"};
-const OptionSpec kTlsKeyPasswordOption{"--tls-key-password-file", true, R"(
+const CommandOption kTlsKeyPasswordOption{"--tls-key-password-file", true, R"(
   --tls-key-password-file FILE
                    the passphrase of --tls-key: the file's first line (a key
                    with a passphrase is refused without it; never asked for)
 )"};
-const OptionSpec kKeepaliveOption{"--keepalive", true, R"(
+const CommandOption kKeepaliveOption{"--keepalive", true, R"(
   --keepalive SECONDS
                    the connection's keep-alive period (default: 30); the
                    broker tells of a station that died within 1.5 periods,
@@ -62,7 +62,7 @@ int keepaliveSeconds(const std::string &text) {
     return seconds;
 }
 
-std::string valueOr(const Invocation &invocation, const OptionSpec &option, std::string fallback = {}) {
+std::string valueOr(const Invocation &invocation, const CommandOption &option, std::string fallback = {}) {
     const std::optional<std::string> value = invocation.value(option.name);
     return value ? *value : std::move(fallback);
 }
@@ -112,8 +112,8 @@ std::optional<std::string> stationOption(const Invocation &invocation) {
     return name ? std::optional<std::string>(checkedStation(*name)) : std::nullopt;
 }
 
-const std::vector<const OptionSpec *> &brokerOptions() {
-    static const std::vector<const OptionSpec *> kOptions = {
+const std::vector<const CommandOption *> &brokerOptions() {
+    static const std::vector<const CommandOption *> kOptions = {
         &kBrokerOption,       &kRootOption,  &kStationOption,  &kUsernameOption, &kPasswordFileOption,
         &kTlsCaOption,        &kTlsCertOption, &kTlsKeyOption, &kTlsKeyPasswordOption, &kKeepaliveOption};
     return kOptions;

@@ -11,7 +11,7 @@
 
 namespace kxsys::lab {
 
-const std::vector<const OptionSpec *> &brokerOptions();
+const std::vector<const CommandOption *> &brokerOptions();
 
 // Each throws UsageError naming the fault.
 BrokerAccess brokerAccess(const Invocation &invocation);

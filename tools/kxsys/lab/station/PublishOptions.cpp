@@ -7,16 +7,16 @@
 namespace kxsys::lab {
 namespace {
 
-const OptionSpec kReplaceOption{"--replace", false, R"(
+const CommandOption kReplaceOption{"--replace", false, R"(
   --replace        take the station over from another publisher that has it
                    online (that one stops)
 )"};
 
 } // namespace
 
-const std::vector<const OptionSpec *> &publishOptionList() {
-    static const std::vector<const OptionSpec *> kOptions = [] {
-        std::vector<const OptionSpec *> options = brokerOptions();
+const std::vector<const CommandOption *> &publishOptionList() {
+    static const std::vector<const CommandOption *> kOptions = [] {
+        std::vector<const CommandOption *> options = brokerOptions();
         options.push_back(&kWhereOption);
         options.push_back(&kReplaceOption);
         return options;

@@ -18,7 +18,7 @@ struct PublishOptions {
     bool replace = false; // --replace: take the station over from another publisher
 };
 
-const std::vector<const OptionSpec *> &publishOptionList();
+const std::vector<const CommandOption *> &publishOptionList();
 
 // Throws UsageError naming the fault.
 PublishOptions publishOptions(const Invocation &invocation);

@@ -7,14 +7,14 @@
 namespace kxsys::lab {
 namespace {
 
-const OptionSpec kLabCsvOption{"--csv", false, R"(
+const CommandOption kLabCsvOption{"--csv", false, R"(
   --csv            print CSV instead of a table
 )"};
-const OptionSpec kLabWatchOption{"--watch", false, R"(
+const CommandOption kLabWatchOption{"--watch", false, R"(
   --watch          print arrivals, removals and stations going online and
                    offline as they come, one line each, until Ctrl-C
 )"};
-const OptionSpec kLabWhereOption{"--where", true, R"(
+const CommandOption kLabWhereOption{"--where", true, R"(
   --where NAME=VALUE
                    show only what meets every condition: station=NAME,
                    state=online|offline|unknown, or a device condition as for
@@ -24,8 +24,8 @@ const OptionSpec kLabWhereOption{"--where", true, R"(
 )"};
 } // namespace
 
-const std::vector<const OptionSpec *> &terminalOptionList() {
-    static const std::vector<const OptionSpec *> kOptions = {&kLabWhereOption, &kLabCsvOption, &kLabWatchOption};
+const std::vector<const CommandOption *> &terminalOptionList() {
+    static const std::vector<const CommandOption *> kOptions = {&kLabWhereOption, &kLabCsvOption, &kLabWatchOption};
     return kOptions;
 }
 

@@ -18,7 +18,7 @@ struct TerminalOptions {
     bool watch = false;
 };
 
-const std::vector<const OptionSpec *> &terminalOptionList();
+const std::vector<const CommandOption *> &terminalOptionList();
 
 // Throws UsageError naming the fault.
 TerminalOptions terminalOptions(const Invocation &invocation);

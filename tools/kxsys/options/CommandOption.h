@@ -6,7 +6,7 @@
 
 namespace kxsys {
 
-struct OptionSpec {
+struct CommandOption {
     std::string_view name; // "--for"
     bool takesValue;       // --name VALUE or --name=VALUE; otherwise a flag
     std::string_view help; // its lines on the help page of each command that takes it

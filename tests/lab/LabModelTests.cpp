@@ -47,9 +47,10 @@ LabMessage sessionDevice(const std::string &station, const std::string &item, co
 }
 
 // A status of today's kxsys: its session and how many devices that session has.
-LabMessage sessionStatus(const std::string &station, const std::string &session, size_t devices) {
+LabMessage sessionStatus(const std::string &station, const std::string &session, size_t devices,
+                         const std::string &since = "T") {
     PublisherIdentity publisher{"run-" + station, "T0", "host", "", session};
-    return read("zuvornsys/" + station + "/status", onlineStatus("T", ExpertIdentity{"", "ZU", "", "1"}, devices, publisher));
+    return read("zuvornsys/" + station + "/status", onlineStatus(since, ExpertIdentity{"", "ZU", "", "1"}, devices, publisher));
 }
 
 // The model, with the changes it tells written down as "KIND station/item".
@@ -315,6 +316,28 @@ TEST(LabState, ANewSessionTellsOnlyWhatChanged) {
     EXPECT_EQ(lab.take(sessionDevice("alpha", "00000005", "s3")), Told{"arrival alpha/00000005"});
     EXPECT_EQ(lab.take(sessionStatus("alpha", "s3", 3)), Told{});
     EXPECT_TRUE(lab.lab.whole());
+}
+
+// A client library sends again, on its next connection, what the last one left unacknowledged: a
+// run's status of an earlier connection may come after the current one's, and must not bring
+// back what that connection had.
+TEST(LabState, ALateStatusOfAnEarlierConnectionOfTheSameRunChangesNothing) {
+    ToldLab lab;
+    lab.take(sessionStatus("alpha", "s1", 2, "2027-01-02T10:00:00Z"));
+    lab.take(sessionDevice("alpha", "00000001", "s1"));
+    lab.take(sessionDevice("alpha", "00000002", "s1"));
+    lab.take(sessionStatus("alpha", "s2", 1, "2027-01-02T10:05:00Z"));
+    lab.take(sessionDevice("alpha", "00000001", "s1")); // the broker's stale copy, kept aside
+    EXPECT_EQ(lab.take(sessionDevice("alpha", "00000002", "s2")), Told{"removal alpha/00000001"});
+    EXPECT_EQ(lab.take(sessionStatus("alpha", "s1", 2, "2027-01-02T10:00:00Z")), Told{});
+    EXPECT_TRUE(lab.lab.whole());
+    EXPECT_EQ(lab.lab.stations().at("alpha").session, "s2");
+    EXPECT_EQ(lab.take(sessionStatus("alpha", "s2", 1, "2027-01-02T10:05:00Z")), Told{});
+    // Another run's status is not ordered against this one's: it is taken as it comes.
+    PublisherIdentity other{"another-run", "T9", "host", "", "s9"};
+    EXPECT_EQ(lab.take(read("zuvornsys/alpha/status",
+                            onlineStatus("2027-01-02T09:00:00Z", ExpertIdentity{"", "ZU", "", "1"}, 0, other))),
+              Told{"removal alpha/00000002"});
 }
 
 // The terminal's watch lines, without their times: --where decides what is shown, a device that

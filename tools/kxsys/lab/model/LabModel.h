@@ -23,6 +23,8 @@ struct LabStation {
     std::optional<size_t> sessionDevices;     // how many devices that session has, when the status says
     size_t sessionDevicesHeld = 0;            // how many of `devices` are of that session
     bool statusSeen = false;                  // a status of the station arrived
+    std::string instance;                     // the run of `kxsys publish` its status names; "" when none
+    std::string instanceLatest;               // the latest `since` of that run's statuses
 };
 
 // Whether every device the station's status counts has arrived: a station whose status names no

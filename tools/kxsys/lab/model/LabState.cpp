@@ -23,10 +23,26 @@ namespace {
 
 bool ofSession(const LabDevice &device, const LabStation &station) { return device.session == station.session; }
 
+// A status of an earlier connection of the run that wrote the station's status, come late: a
+// client library sends again, on its next connection, what the last one left unacknowledged.
+// One run's times are texts of one form, ISO 8601 UTC, which order as the times do.
+bool isLateCopy(const StationStatus &status, const LabStation &station) {
+    return !status.instance.empty() && status.instance == station.instance && status.since &&
+           *status.since < station.instanceLatest;
+}
+
 } // namespace
 
 void LabState::takeStatus(const LabMessage &message, const ChangeSink *tell) {
     LabStation &station = this->station(message.station);
+    if (isLateCopy(message.status, station))
+        return;
+    if (message.status.instance != station.instance) {
+        station.instance = message.status.instance;
+        station.instanceLatest.clear();
+    }
+    if (message.status.since && *message.status.since > station.instanceLatest)
+        station.instanceLatest = *message.status.since;
     const StationState state = message.status.online ? StationState::Online : StationState::Offline;
     const bool changed = station.state != state;
     station.state = state;

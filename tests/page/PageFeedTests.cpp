@@ -57,7 +57,12 @@ TEST(JsonText, BoundsUntrustedBytes) {
 TEST(PageFeed, SnapshotsHoldTheLabAndItsSequence) {
     Lab lab;
     lab.add("bench-07", "00001a2b", "01A2B3C4");
-    lab.stations_["bench-19"] = LabStation{"bench-19", StationState::Offline, std::nullopt, true, "", "", {}, "", std::nullopt, 0, true};
+    LabStation lost;
+    lost.name = "bench-19";
+    lost.state = StationState::Offline;
+    lost.lost = true;
+    lost.statusSeen = true;
+    lab.stations_["bench-19"] = lost;
     PageFeed feed(4, 16);
     PageOutlet outlet(feed);
     outlet.whole(lab, true);

@@ -48,8 +48,12 @@ TEST(JsonText, BoundsUntrustedBytes) {
     EXPECT_EQ(jsonString("</script><img>&"), R"("\u003c/script\u003e\u003cimg\u003e\u0026")");
     EXPECT_EQ(jsonString(std::string("x\x01y", 3)), R"("x\u0001y")");
     EXPECT_EQ(jsonString("\xC3\xA9"), "\"\xC3\xA9\"");                  // é stays
-    EXPECT_EQ(jsonString("\xFF\xC3(\xED\xA0\x80"), R"("\ufffd\ufffd(\ufffd\ufffd\ufffd")"); // no UTF-8, a surrogate
-    EXPECT_EQ(jsonString("\xF0\x9F\x98"), R"("\ufffd\ufffd\ufffd")");    // cut short
+    // No UTF-8, a surrogate, a sequence cut short: U+FFFD for each byte, as the JSON library writes it.
+    const std::string replacement = "\xEF\xBF\xBD";
+    EXPECT_EQ(json::parse(jsonString("\xFF\xC3(\xED\xA0\x80")).get<std::string>(),
+              replacement + replacement + "(" + replacement + replacement + replacement);
+    EXPECT_EQ(json::parse(jsonString("\xF0\x9F\x98")).get<std::string>(), replacement + replacement + replacement);
+    EXPECT_EQ(jsonString("\xC2\x85\xE2\x80\xA8"), R"("\u0085\u2028")"); // C1 and layout controls
     for (const std::string &text : {std::string("\xFF\xFE<x>", 5), std::string("ok\x7F")})
         EXPECT_TRUE(json::accept(jsonString(text))) << text;
 }

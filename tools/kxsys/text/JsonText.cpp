@@ -36,19 +36,32 @@ std::string escapeControls(std::string dumped) {
     return out;
 }
 
+bool isMarkup(char32_t c) { return c == '<' || c == '>' || c == '&'; }
+
+// Most of a lab's texts are printable ASCII without quotes or backslashes: taken a byte at a time.
+bool isPlainAscii(unsigned char byte, JsonMarkup markup) {
+    return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\' &&
+           !(markup == JsonMarkup::Escaped && isMarkup(byte));
+}
+
 } // namespace
 
 std::string jsonText(const nlohmann::ordered_json &json, int indent) {
     return escapeControls(json.dump(indent, ' ', false, nlohmann::detail::error_handler_t::replace));
 }
 
-void appendJsonString(std::string &out, std::string_view text) {
+void appendJsonString(std::string &out, std::string_view text, JsonMarkup markup) {
     out += '"';
     size_t plain = 0; // the start of the run of characters that need no escape
     for (size_t at = 0; at < text.size();) {
+        if (isPlainAscii(static_cast<unsigned char>(text[at]), markup)) {
+            ++at;
+            continue;
+        }
         const Utf8Step step = nextCodePoint(text, at);
         const char32_t c = step.code;
-        const bool escaped = !step.valid || c < 0x20 || c == 0x7F || c == '"' || c == '\\' || isC1Control(c) || isLayoutControl(c);
+        const bool escaped = !step.valid || c < 0x20 || c == 0x7F || c == '"' || c == '\\' || isC1Control(c) ||
+                             isLayoutControl(c) || (markup == JsonMarkup::Escaped && isMarkup(c));
         if (!escaped) {
             at += step.length;
             continue;

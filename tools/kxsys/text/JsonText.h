@@ -12,7 +12,10 @@ namespace kxsys {
 // json.dump(indent), with those escapes (the report's Json is this ordered form).
 std::string jsonText(const nlohmann::ordered_json &json, int indent = -1);
 
+// Whether '<', '>' and '&' are escaped too: JSON a page serves then never reads as markup.
+enum class JsonMarkup { Kept, Escaped };
+
 // text as a JSON string, quotes included, appended to out.
-void appendJsonString(std::string &out, std::string_view text);
+void appendJsonString(std::string &out, std::string_view text, JsonMarkup markup = JsonMarkup::Kept);
 
 } // namespace kxsys

@@ -1,13 +1,23 @@
-// JSON strings written for the page: station texts are untrusted, so bytes that are no UTF-8 become
-// U+FFFD, and '<', '>' and '&' are escaped so that no JSON the page serves reads as markup.
+// JSON strings written for the page: as every command writes station texts (controls escaped,
+// bytes that are no UTF-8 replaced), with '<', '>' and '&' escaped too so that no JSON the page
+// serves reads as markup.
 #pragma once
+
+#include "text/JsonText.h"
 
 #include <string>
 #include <string_view>
 
 namespace kxsys::lab::page {
 
-void appendJsonString(std::string &out, std::string_view text);
-std::string jsonString(std::string_view text);
+inline void appendJsonString(std::string &out, std::string_view text) {
+    kxsys::appendJsonString(out, text, JsonMarkup::Escaped);
+}
+
+inline std::string jsonString(std::string_view text) {
+    std::string out;
+    appendJsonString(out, text);
+    return out;
+}
 
 } // namespace kxsys::lab::page

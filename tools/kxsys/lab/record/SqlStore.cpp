@@ -1,5 +1,7 @@
 #include "lab/record/SqlStore.h"
 
+#include "lab/record/HistorySql.h"
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -179,21 +181,21 @@ std::vector<StationStateRow> SqlStore::states(const char *sql, const std::vector
     return result;
 }
 
-std::vector<IntervalRow> SqlStore::openIntervals(const std::string &root) { return intervals(sql_.openIntervals, {root}); }
+std::vector<IntervalRow> SqlStore::openIntervals(const std::string &root) { return intervals(kHistorySql.openIntervals, {root}); }
 
 std::vector<StationStateRow> SqlStore::lastStationStates(const std::string &root) {
-    return states(sql_.lastStates, {root});
+    return states(kHistorySql.lastStates, {root});
 }
 
 std::optional<int64_t> SqlStore::recorderAlive(const std::string &root) {
-    const std::vector<SqlRow> rows = connection_->run(sql_.recorderAlive, {root});
+    const std::vector<SqlRow> rows = connection_->run(kHistorySql.recorderAlive, {root});
     return rows.empty() ? std::nullopt : optionalNumber(rows[0][0]);
 }
 
-void SqlStore::markRecorderAlive(const std::string &root, int64_t time) { connection_->send(sql_.markAlive, {root, time}); }
+void SqlStore::markRecorderAlive(const std::string &root, int64_t time) { connection_->send(kHistorySql.markAlive, {root, time}); }
 
 bool SqlStore::storedDetailIs(int64_t key, const DeviceDetail &detail) {
-    const std::vector<SqlRow> rows = connection_->run(sql_.readDetail, {key});
+    const std::vector<SqlRow> rows = connection_->run(kHistorySql.readDetail, {key});
     if (rows.empty())
         return false;
     const SqlRow &row = rows[0];
@@ -206,10 +208,10 @@ int64_t SqlStore::putDetail(int64_t digest, const DeviceDetail &detail) {
     if (hasCollided(digest)) {
         // the slow way, one key after the other until one is free or holds this detail
         for (int64_t key = digest;; key = (key + 1) & 0x7FFFFFFFFFFFFFFFll)
-            if (!connection_->run(sql_.insertDetail, detailValues(key, detail)).empty() || storedDetailIs(key, detail))
+            if (!connection_->run(kHistorySql.insertDetail, detailValues(key, detail)).empty() || storedDetailIs(key, detail))
                 return key;
     }
-    connection_->send(sql_.insertDetail, detailValues(digest, detail), [this, digest, detail](std::vector<SqlRow> &&rows) {
+    connection_->send(kHistorySql.insertDetail, detailValues(digest, detail), [this, digest, detail](std::vector<SqlRow> &&rows) {
         if (rows.empty())
             toCheck_.emplace_back(digest, detail); // held already: the same detail, or a collision
     });
@@ -217,70 +219,70 @@ int64_t SqlStore::putDetail(int64_t digest, const DeviceDetail &detail) {
 }
 
 void SqlStore::addStationItem(const std::string &root, const std::string &station, const std::string &item) {
-    connection_->send(sql_.addStationItem, {station, item, root});
+    connection_->send(kHistorySql.addStationItem, {station, item, root});
 }
 
 void SqlStore::openInterval(const IntervalRow &interval, int64_t detailKey) {
-    connection_->send(sql_.openInterval,
+    connection_->send(kHistorySql.openInterval,
                       {interval.root, interval.station, interval.item, interval.detail.serial, detailKey,
                        interval.from.time, std::string(knownText(interval.from.known)), nullable(interval.from.after)});
 }
 
 void SqlStore::closeInterval(const std::string &root, const std::string &station, const std::string &item,
                              const TimeKnown &end) {
-    connection_->send(sql_.closeInterval,
+    connection_->send(kHistorySql.closeInterval,
                       {root, station, item, end.time, std::string(knownText(end.known)), nullable(end.after)});
 }
 
 void SqlStore::addStationState(const StationStateRow &state) {
-    connection_->send(sql_.addState, {state.root, state.station, std::string(stationStateText(state.state)), state.at.time,
+    connection_->send(kHistorySql.addState, {state.root, state.station, std::string(stationStateText(state.state)), state.at.time,
                                      std::string(knownText(state.at.known)), nullable(state.at.after)});
 }
 
 int64_t SqlStore::pruneBefore(int64_t before, int limit) {
-    const int64_t presence = static_cast<int64_t>(connection_->run(sql_.pruneIntervals, {before, int64_t{limit}}).size());
-    const int64_t stationStates = static_cast<int64_t>(connection_->run(sql_.pruneStates, {before, int64_t{limit}}).size());
+    const int64_t presence = static_cast<int64_t>(connection_->run(kHistorySql.pruneIntervals, {before, int64_t{limit}}).size());
+    const int64_t stationStates = static_cast<int64_t>(connection_->run(kHistorySql.pruneStates, {before, int64_t{limit}}).size());
     return presence + stationStates;
 }
 
 int64_t SqlStore::pruneDetails(int64_t afterKey, int limit) {
-    const std::vector<SqlRow> page = connection_->run(sql_.detailPage, {afterKey, int64_t{limit}});
+    const std::vector<SqlRow> page = connection_->run(kHistorySql.detailPage, {afterKey, int64_t{limit}});
     if (page.empty() || !page[0][0])
         return 0;
     const int64_t last = number(page[0][0]);
-    connection_->run(sql_.pruneDetails, {afterKey, last});
+    connection_->run(kHistorySql.pruneDetails, {afterKey, last});
     return last;
 }
 
 std::vector<IntervalRow> SqlStore::intervalsOfSerial(const std::string &serial) {
-    return intervals(sql_.intervalsOfSerial, {serial});
+    return intervals(kHistorySql.intervalsOfSerial, {serial});
 }
 
 std::vector<IntervalRow> SqlStore::intervalsOfItem(const std::string &station, const std::string &item) {
-    return intervals(sql_.intervalsOfItem, {station, item});
+    return intervals(kHistorySql.intervalsOfItem, {station, item});
 }
 
 std::vector<IntervalRow> SqlStore::intervalsAt(const std::string &station, int64_t at) {
-    return intervals(sql_.intervalsAt, {station, at});
+    return intervals(kHistorySql.intervalsAt, {station, at});
 }
 
-std::vector<IntervalRow> SqlStore::presentIntervals() { return intervals(sql_.presentIntervals, {}); }
+std::vector<IntervalRow> SqlStore::presentIntervals() { return intervals(kHistorySql.presentIntervals, {}); }
 
 std::vector<StationStateRow> SqlStore::stationStateAt(const std::string &station, int64_t at) {
-    return states(sql_.stationStateAt, {station, at});
+    return states(kHistorySql.stationStateAt, {station, at});
 }
 
 std::vector<HistoryEvent> SqlStore::eventsBetween(int64_t since, int64_t until) {
     std::vector<HistoryEvent> events;
-    for (IntervalRow &interval : intervals(sql_.arrivalsBetween, {since, until})) {
+    for (IntervalRow &interval : intervals(kHistorySql.arrivalsBetween, {since, until})) {
         const TimeKnown at = interval.from;
         events.push_back({HistoryEvent::Kind::Arrival, at, std::move(interval), {}});
     }
-    for (IntervalRow &interval : intervals(sql_.removalsBetween, {since, until})) {
+    for (IntervalRow &interval : intervals(kHistorySql.removalsBetween, {since, until})) {
         const TimeKnown at = *interval.to;
         events.push_back({HistoryEvent::Kind::Removal, at, std::move(interval), {}});
     }
-    for (StationStateRow &state : states(sql_.statesBetween, {since, until})) {
+    for (StationStateRow &state : states(kHistorySql.statesBetween, {since, until})) {
         const TimeKnown at = state.at;
         events.push_back({HistoryEvent::Kind::Station, at, {}, std::move(state)});
     }
@@ -296,6 +298,6 @@ std::vector<HistoryEvent> SqlStore::eventsBetween(int64_t since, int64_t until) 
     return events;
 }
 
-std::vector<IntervalRow> SqlStore::goneSince(int64_t since) { return intervals(sql_.goneSince, {since}); }
+std::vector<IntervalRow> SqlStore::goneSince(int64_t since) { return intervals(kHistorySql.goneSince, {since}); }
 
 } // namespace kxsys::lab::record

@@ -318,6 +318,51 @@ TEST(LabState, ANewSessionTellsOnlyWhatChanged) {
     EXPECT_TRUE(lab.lab.whole());
 }
 
+// A station that died: its status is its will, which counts nothing. Its session record, the
+// online status of its last connection that the will does not replace, counts its devices,
+// whatever order the four messages come in; a stale device of an older session goes.
+TEST(LabState, AStationWhoseStatusIsItsWillIsWholeByItsSessionRecord) {
+    const PublisherIdentity run{"run-alpha", "T0", "host", "", ""};
+    const LabMessage will = read("zuvornsys/alpha/status", willStatus(run));
+    PublisherIdentity connection = run;
+    connection.session = "s1";
+    const LabMessage record =
+        read("zuvornsys/alpha/session", onlineStatus("T1", ExpertIdentity{"", "ZU", "", "1"}, 2, connection));
+    ASSERT_EQ(record.kind, LabMessage::Kind::Session);
+    const std::vector<LabMessage> messages{will, record, sessionDevice("alpha", "00000001", "s1"),
+                                           sessionDevice("alpha", "00000002", "s1")};
+    for (const std::vector<size_t> &order : std::vector<std::vector<size_t>>{{0, 1, 2, 3}, {2, 0, 3, 1}, {1, 2, 3, 0}}) {
+        ToldLab lab;
+        lab.take(sessionDevice("alpha", "00000009", "s0")); // left behind by an older connection
+        for (size_t i = 0; i < order.size(); ++i) {
+            EXPECT_FALSE(lab.lab.whole()) << i;
+            lab.take(messages[order[i]]);
+        }
+        EXPECT_TRUE(lab.lab.whole());
+        const LabStation &alpha = lab.lab.stations().at("alpha");
+        EXPECT_EQ(alpha.state, StationState::Offline);
+        EXPECT_EQ(alpha.devices.size(), 2u);
+        EXPECT_EQ(alpha.devices.count("00000009"), 0u);
+    }
+    // Without its record the station is short, however many devices came.
+    ToldLab lab;
+    lab.take(LabMessage(will));
+    lab.take(sessionDevice("alpha", "00000001", "s1"));
+    lab.take(sessionDevice("alpha", "00000002", "s1"));
+    EXPECT_FALSE(lab.lab.whole());
+    ASSERT_EQ(lab.lab.shortStations().size(), 1u);
+    EXPECT_TRUE(lab.lab.shortStations().front()->countAwaited);
+    // Another run's record does not count this run's will; a station of an older kxsys, whose
+    // status names no run, is whole by its status as before.
+    PublisherIdentity other = connection;
+    other.instance = "another-run";
+    lab.take(read("zuvornsys/alpha/session", onlineStatus("T1", ExpertIdentity{"", "ZU", "", "1"}, 2, other)));
+    EXPECT_FALSE(lab.lab.whole());
+    ToldLab older;
+    older.take(read("zuvornsys/beta/status", R"({"state":"offline","since":null})"));
+    EXPECT_TRUE(older.lab.whole());
+}
+
 // A client library sends again, on its next connection, what the last one left unacknowledged: a
 // run's status of an earlier connection may come after the current one's, and must not bring
 // back what that connection had.

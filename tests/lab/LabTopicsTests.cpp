@@ -16,12 +16,14 @@ TEST(LabTopics, EachTopicAStationWritesReadsBackAsWhatItNames) {
     EXPECT_EQ(device->kind, TopicKind::Device);
     EXPECT_EQ(device->item, "00001a2b");
     EXPECT_EQ(parseLabTopic(root, eventsTopic(root, "b-2"))->kind, TopicKind::Events);
+    EXPECT_EQ(parseLabTopic(root, sessionTopic(root, "b-2"))->kind, TopicKind::Session);
+    EXPECT_EQ(sessionFilter(root), "site/zuvornsys/+/session");
     EXPECT_EQ(statusFilter(root), "site/zuvornsys/+/status");
     EXPECT_EQ(devicesFilter(root, "alpha"), "site/zuvornsys/alpha/devices/+");
 }
 
 TEST(LabTopics, TopicsNoStationWritesAreNotLabTopics) {
-    for (const char *topic : {"zuvornsys", "zuvornsys/alpha", "zuvornsys/alpha/state", "zuvornsys/alpha/status/x",
+    for (const char *topic : {"zuvornsys", "zuvornsys/alpha", "zuvornsys/alpha/state", "zuvornsys/alpha/status/x", "zuvornsys/alpha/session/x",
                               "zuvornsys/alpha/devices", "zuvornsys/alpha/devices/", "zuvornsys/alpha/devices/1/2",
                               "zuvornsys/al pha/status", "zuvornsysx/alpha/status", "other/alpha/status",
                               "zuvornsys//status"})

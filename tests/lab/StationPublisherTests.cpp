@@ -48,22 +48,25 @@ protected:
 TEST_F(StationPublisherTest, TheMessagesAreTheExactBytesTheLabReads) {
     publisher.setPresent({board("00001a2b", "01A2B3C4")}, "2026-01-02T03:04:05Z");
     const std::vector<Outgoing> out = publisher.connected("2026-01-02T03:04:06.500000Z", "5e55");
-    ASSERT_EQ(out.size(), 2u);
+    ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].topic, "lab/alpha/status");
     EXPECT_EQ(out[0].payload, R"({"state":"online","since":"2026-01-02T03:04:06.500000Z",)"
                               R"("expert":{"name":"ZU-VORN","version":"16.0"},"devices":1,"session":"5e55",)"
                               R"("instance":"1111","started":"2026-01-02T00:00:00Z","host":"bench-host"})");
-    EXPECT_EQ(out[1].topic, "lab/alpha/devices/00001a2b");
-    EXPECT_EQ(out[1].payload, R"({"item":"00001a2b","properties":{"kTagBusClass":1,"kTagSerialNumber":"01A2B3C4",)"
+    // The session record is the same status, where the will does not overwrite it.
+    EXPECT_EQ(out[1].topic, "lab/alpha/session");
+    EXPECT_EQ(out[1].payload, out[0].payload);
+    EXPECT_EQ(out[2].topic, "lab/alpha/devices/00001a2b");
+    EXPECT_EQ(out[2].payload, R"({"item":"00001a2b","properties":{"kTagBusClass":1,"kTagSerialNumber":"01A2B3C4",)"
                               R"("kTagLocationNumber":-1},"station":"alpha","since":"2026-01-02T03:04:05Z",)"
                               R"("session":"5e55"})");
-    EXPECT_TRUE(out[0].retain && out[1].retain);
+    EXPECT_TRUE(out[0].retain && out[1].retain && out[2].retain);
     EXPECT_EQ(publisher.will().payload, R"({"state":"offline","since":null,"instance":"1111",)"
                                         R"("started":"2026-01-02T00:00:00Z","host":"bench-host"})");
     EXPECT_EQ(publisher.stopping("T").payload, R"({"state":"offline","since":"T","devices":1,"session":"5e55",)"
                                                R"("instance":"1111","started":"2026-01-02T00:00:00Z","host":"bench-host"})");
     const std::vector<Outgoing> removal = publisher.removal("00001a2b", "T2");
-    ASSERT_EQ(removal.size(), 3u);
+    ASSERT_EQ(removal.size(), 4u);
     EXPECT_EQ(removal[1].payload, R"({"event":"removal","item":"00001a2b","time":"T2"})");
     EXPECT_FALSE(removal[1].retain);
     // Read back, the status and the device name the same session, and the count.
@@ -71,7 +74,9 @@ TEST_F(StationPublisherTest, TheMessagesAreTheExactBytesTheLabReads) {
     EXPECT_EQ(status.status.session, "5e55");
     EXPECT_EQ(status.status.devices, std::optional<size_t>(1));
     EXPECT_EQ(status.status.instance, "1111");
-    EXPECT_EQ(readBack(out[1]).device.session, "5e55");
+    EXPECT_EQ(readBack(out[1]).kind, LabMessage::Kind::Session);
+    EXPECT_EQ(readBack(out[1]).status.devices, std::optional<size_t>(1));
+    EXPECT_EQ(readBack(out[2]).device.session, "5e55");
 }
 
 TEST_F(StationPublisherTest, ChangesWhileAwayAreNotReplayedButTheNextConnectionPublishesTheState) {
@@ -81,11 +86,11 @@ TEST_F(StationPublisherTest, ChangesWhileAwayAreNotReplayedButTheNextConnectionP
     EXPECT_TRUE(publisher.arrival(board("00000003", "3"), "T2").empty());
     EXPECT_TRUE(publisher.removal("00000001", "T3").empty());
     const std::vector<Outgoing> out = publisher.connected("T4", "s2");
-    EXPECT_EQ(topicsOf(out), (std::vector<std::string>{"lab/alpha/status", "lab/alpha/devices/00000002",
-                                                       "lab/alpha/devices/00000003"}));
+    EXPECT_EQ(topicsOf(out), (std::vector<std::string>{"lab/alpha/status", "lab/alpha/session",
+                                                       "lab/alpha/devices/00000002", "lab/alpha/devices/00000003"}));
     EXPECT_NE(out[0].payload.find(R"("devices":2)"), std::string::npos);
-    EXPECT_NE(out[2].payload.find(R"("since":"T2")"), std::string::npos); // when it was first seen
-    EXPECT_EQ(readBack(out[2]).device.session, "s2");                     // ... under the new session
+    EXPECT_NE(out[3].payload.find(R"("since":"T2")"), std::string::npos); // when it was first seen
+    EXPECT_EQ(readBack(out[3]).device.session, "s2");                     // ... under the new session
 }
 
 TEST_F(StationPublisherTest, ADeviceMessageOfAnotherSessionIsAnsweredAtOnce) {
@@ -97,12 +102,12 @@ TEST_F(StationPublisherTest, ADeviceMessageOfAnotherSessionIsAnsweredAtOnce) {
     LabMessage gone = readLabMessage("lab", "lab/alpha/devices/00000001",
                                      devicePayload(board("00000001", "1"), "alpha", "T0", "s1"));
     EXPECT_EQ(topicsOf(publisher.seen(gone).out), (std::vector<std::string>{"lab/alpha/devices/00000001 (cleared)"}));
-    const OwnTopicReaction again = publisher.seen(readBack(first[1]));
+    const OwnTopicReaction again = publisher.seen(readBack(first[2]));
     ASSERT_EQ(again.out.size(), 1u);
-    EXPECT_EQ(again.out[0].payload, now[1].payload);
+    EXPECT_EQ(again.out[0].payload, now[2].payload);
     // Its own messages read back, and clears of absent devices, need nothing.
-    EXPECT_TRUE(publisher.seen(readBack(now[1])).out.empty());
-    EXPECT_TRUE(publisher.seen(readBack(now[0])).out.empty());
+    for (const Outgoing &own : now)
+        EXPECT_TRUE(publisher.seen(readBack(own)).out.empty()) << own.topic;
     EXPECT_TRUE(publisher.seen(readLabMessage("lab", "lab/alpha/devices/00000001", "")).out.empty());
     // A clear of a present device (another writer) is answered by the device.
     EXPECT_EQ(publisher.seen(readLabMessage("lab", "lab/alpha/devices/00000002", "")).out.size(), 1u);
@@ -130,11 +135,17 @@ TEST_F(StationPublisherTest, AStatusThatIsNotItsOwnIsAnsweredByItsOwn) {
         if (status.kind == LabMessage::Kind::Other)
             status.kind = LabMessage::Kind::Status; // an empty status reads as nothing to show
         const OwnTopicReaction reaction = publisher.seen(status);
-        ASSERT_EQ(reaction.out.size(), 1u);
-        EXPECT_EQ(readBack(reaction.out[0]).status.session, "s2");
-        EXPECT_TRUE(readBack(reaction.out[0]).status.online);
+        EXPECT_EQ(topicsOf(reaction.out), (std::vector<std::string>{"lab/alpha/status", "lab/alpha/session"}));
+        for (const Outgoing &again : reaction.out) {
+            EXPECT_EQ(readBack(again).status.session, "s2");
+            EXPECT_TRUE(readBack(again).status.online);
+        }
         EXPECT_EQ(reaction.stop, OwnTopicReaction::Stop::No);
     }
+    // An older connection's session record, or another run's, is answered by its own.
+    const OwnTopicReaction record = publisher.seen(readBack(first[1]));
+    EXPECT_EQ(topicsOf(record.out), (std::vector<std::string>{"lab/alpha/session"}));
+    EXPECT_EQ(readBack(record.out[0]).status.session, "s2");
 }
 
 TEST_F(StationPublisherTest, OfTwoRunsOnlineTheOneThatStartedLaterYieldsAndAReplacedOneStops) {
@@ -142,7 +153,7 @@ TEST_F(StationPublisherTest, OfTwoRunsOnlineTheOneThatStartedLaterYieldsAndARepl
     publisher.connected("T1", "s1");
     const OwnTopicReaction later = publisher.seen(otherStatus("2222", "2026-01-03T00:00:00Z"));
     EXPECT_EQ(later.stop, OwnTopicReaction::Stop::No);
-    EXPECT_EQ(later.out.size(), 1u); // its own status again
+    EXPECT_EQ(topicsOf(later.out), (std::vector<std::string>{"lab/alpha/status", "lab/alpha/session"})); // its own again
     EXPECT_EQ(later.note, "alpha is also published by host bench-host (online since T9), which started later and stops");
 
     const OwnTopicReaction earlier = publisher.seen(otherStatus("0000", "2026-01-01T00:00:00Z"));
@@ -186,7 +197,7 @@ TEST_F(StationPublisherTest, LiveChangesGoOutDeviceFirstThenEventThenCount) {
     publisher.connected("T1", "s1");
     const std::vector<Outgoing> arrival = publisher.arrival(board("00000005", "5"), "T2");
     EXPECT_EQ(topicsOf(arrival), (std::vector<std::string>{"lab/alpha/devices/00000005", "lab/alpha/events",
-                                                           "lab/alpha/status"}));
+                                                           "lab/alpha/status", "lab/alpha/session"}));
     EXPECT_EQ(arrival[1].payload, R"({"event":"arrival","item":"00000005","time":"T2"})");
     // A device that changed is republished without a new count.
     EXPECT_EQ(publisher.arrival(board("00000005", "6"), "T3").size(), 2u);

@@ -350,6 +350,31 @@ def test_a_short_lab_is_printed_with_a_line_per_short_station_and_exit_3(kxsys, 
     assert view(kxsys, broker)["bravo"] == ("online", ["00002b01", "00002b02", "00002b03"])
 
 
+def test_a_station_that_died_is_counted_by_its_session_record(kxsys, broker):
+    # bravo's status is its will, which counts nothing: the count is its session record's.
+    will = json.dumps({"state": "offline", "since": None, "instance": "feedb2", "started": "2027-01-01T00:00:00Z",
+                       "host": "elsewhere"})
+    retain(broker, "bravo", f"{ROOT}/bravo/status", will)
+    retain(broker, "bravo", f"{ROOT}/bravo/devices/00002b01", station_device("bravo", 0x2b01, "b2"))
+    retain(broker, "bravo", f"{ROOT}/bravo/devices/00002b02", station_device("bravo", 0x2b02, "b2"))
+    arguments = ["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--json", "--wait", "1"]
+    uncounted = kxsys.run(arguments)
+    assert uncounted.returncode == 3, uncounted.stderr
+    assert lines_but_the_version_note(uncounted.stderr) == [
+        "kxsys: warning: bravo: 2 devices, but its status is its will and the count of its last connection's "
+        "devices did not arrive; the broker may limit retained messages"]
+    retain(broker, "bravo", f"{ROOT}/bravo/session", station_status("b2", 3))
+    counted = kxsys.run(arguments)
+    assert counted.returncode == 3, counted.stderr
+    assert lines_but_the_version_note(counted.stderr) == [
+        "kxsys: warning: bravo: 2 of 3 devices; the broker may limit retained messages"]
+    retain(broker, "bravo", f"{ROOT}/bravo/devices/00002b03", station_device("bravo", 0x2b03, "b2"))
+    whole = kxsys.run(arguments)
+    assert whole.returncode == 0, whole.stderr
+    assert [(line["station"], line["state"], line["item"]) for line in json.loads(whole.stdout)] == [
+        ("bravo", "offline", "00002b01"), ("bravo", "offline", "00002b02"), ("bravo", "offline", "00002b03")]
+
+
 def test_a_lab_without_any_status_says_so_and_exits_1(kxsys, broker):
     result = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--wait", "0.5"])
     assert result.returncode == 1

@@ -26,6 +26,9 @@ console). Under ROOT/STATION:
                  will sets {"state": "offline", "since": null, ...}, which the
                  broker publishes within 1.5 keep-alive periods by its own
                  clock; a clean stop publishes "offline" with its time
+  session        retained: the same as the last online status, which the
+                 will does not replace: a station that died still tells
+                 how many devices it had
   devices/ITEM   retained: the device as 'kxsys get --json' prints it, with
                  "station", "since" (when this station first saw it) and
                  "session"; a removal deletes it. An offline station's

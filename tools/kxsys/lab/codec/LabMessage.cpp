@@ -71,13 +71,16 @@ LabMessage readMessage(const std::string &root, const std::string &topic, std::s
     if (payload.empty()) {
         if (parsed->kind == TopicKind::Device)
             message.kind = LabMessage::Kind::DeviceCleared;
-        return message; // an empty status is a deleted status: nothing to show
+        return message; // an empty status or session record is deleted: nothing to show
     }
     if (const std::optional<std::string> exceeded = limitExceeded(payload, limits))
         return junk(topic, *exceeded, std::move(message.station));
     if (parsed->kind == TopicKind::Device)
         return readDevice(topic, payload, std::move(message), properties);
-    return readStatus(topic, payload, std::move(message));
+    message = readStatus(topic, payload, std::move(message));
+    if (parsed->kind == TopicKind::Session && message.kind == LabMessage::Kind::Status)
+        message.kind = LabMessage::Kind::Session;
+    return message;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// One message of the lab read: a station's status, one of its devices, a device topic cleared,
-// or junk that some other writer left under the root.
+// One message of the lab read: a station's status, its last connection's online status (its
+// session record), one of its devices, a device topic cleared, or junk that some other writer
+// left under the root.
 #pragma once
 
 #include "lab/codec/LabTopics.h"
@@ -15,11 +16,11 @@
 namespace kxsys::lab {
 
 struct LabMessage {
-    enum class Kind { Junk, Status, Device, DeviceCleared, Other };
+    enum class Kind { Junk, Status, Session, Device, DeviceCleared, Other };
     Kind kind = Kind::Other;
     std::string station;  // Junk too, when its topic names one: warnings are bounded per station
     std::string item;
-    StationStatus status; // Kind::Status
+    StationStatus status; // Kind::Status, Kind::Session
     LabDevice device;     // Kind::Device
     std::string warning;  // Kind::Junk: what is wrong, naming the topic (escaped, bounded)
 };

@@ -10,7 +10,10 @@ struct KindName {
     const char *level;
 };
 
-constexpr KindName kKinds[] = {{TopicKind::Status, "status"}, {TopicKind::Device, "devices"}, {TopicKind::Events, "events"}};
+constexpr KindName kKinds[] = {{TopicKind::Status, "status"},
+                               {TopicKind::Session, "session"},
+                               {TopicKind::Device, "devices"},
+                               {TopicKind::Events, "events"}};
 
 const char *levelOf(TopicKind kind) {
     for (const KindName &named : kKinds)
@@ -25,6 +28,10 @@ std::string statusTopic(const std::string &root, const std::string &station) {
     return root + "/" + station + "/" + levelOf(TopicKind::Status);
 }
 
+std::string sessionTopic(const std::string &root, const std::string &station) {
+    return root + "/" + station + "/" + levelOf(TopicKind::Session);
+}
+
 std::string deviceTopic(const std::string &root, const std::string &station, const std::string &item) {
     return root + "/" + station + "/" + levelOf(TopicKind::Device) + "/" + item;
 }
@@ -34,6 +41,8 @@ std::string eventsTopic(const std::string &root, const std::string &station) {
 }
 
 std::string statusFilter(const std::string &root, const std::string &station) { return statusTopic(root, station); }
+
+std::string sessionFilter(const std::string &root, const std::string &station) { return sessionTopic(root, station); }
 
 std::string devicesFilter(const std::string &root, const std::string &station) {
     return deviceTopic(root, station, "+");

@@ -24,6 +24,10 @@ std::string shortWarning(const LabStation &station) {
     const std::string name = terminalText(station.name, 160);
     if (!station.statusSeen)
         return name + ": " + std::to_string(station.devices.size()) + " devices but no status";
+    if (station.countAwaited)
+        return name + ": " + std::to_string(station.devices.size()) +
+               " devices, but its status is its will and the count of its last connection's devices did not "
+               "arrive; the broker may limit retained messages";
     return name + ": " + std::to_string(station.sessionDevicesHeld) + " of " +
            std::to_string(station.sessionDevices.value_or(0)) + " devices; the broker may limit retained messages";
 }
@@ -61,7 +65,8 @@ template <class Call> void LabFeed::tellOutlets(Call call) {
 }
 
 std::vector<std::string> LabFeed::filters() const {
-    return {statusFilter(options_.root, station_), devicesFilter(options_.root, station_)};
+    return {statusFilter(options_.root, station_), sessionFilter(options_.root, station_),
+            devicesFilter(options_.root, station_)};
 }
 
 void LabFeed::connected() {

@@ -23,14 +23,17 @@ struct LabStation {
     std::optional<size_t> sessionDevices;     // how many devices that session has, when the status says
     size_t sessionDevicesHeld = 0;            // how many of `devices` are of that session
     bool statusSeen = false;                  // a status of the station arrived
+    bool countAwaited = false;                // its status is a will, which counts no devices, and
+                                              // its session record (the count) has not come
     std::string instance;                     // the run of `kxsys publish` its status names; "" when none
     std::string instanceLatest;               // the latest `since` of that run's statuses
 };
 
 // Whether every device the station's status counts has arrived: a station whose status names no
-// session or count (an older kxsys) is whole once its status is there.
+// session or count (an older kxsys) is whole once its status is there; one whose status is its
+// will counts by its last connection's session record.
 inline bool isWhole(const LabStation &station) {
-    if (!station.statusSeen)
+    if (!station.statusSeen || station.countAwaited)
         return false;
     if (station.session.empty() || !station.sessionDevices)
         return true;

@@ -12,6 +12,7 @@ LabStation &LabState::station(const std::string &name) {
 void LabState::take(LabMessage &&message, const ChangeSink *tell) {
     switch (message.kind) {
     case LabMessage::Kind::Status: takeStatus(message, tell); break;
+    case LabMessage::Kind::Session: takeSessionRecord(message, tell); break;
     case LabMessage::Kind::Device: takeDevice(std::move(message), tell); break;
     case LabMessage::Kind::DeviceCleared: takeCleared(message, tell); break;
     case LabMessage::Kind::Junk:
@@ -29,6 +30,11 @@ bool ofSession(const LabDevice &device, const LabStation &station) { return devi
 bool isLateCopy(const StationStatus &status, const LabStation &station) {
     return !status.instance.empty() && status.instance == station.instance && status.since &&
            *status.since < station.instanceLatest;
+}
+
+bool isLateRecord(const StationStatus &record, const StationStatus &kept) {
+    return !record.instance.empty() && record.instance == kept.instance && record.since && kept.since &&
+           *record.since < *kept.since;
 }
 
 } // namespace
@@ -55,19 +61,46 @@ void LabState::takeStatus(const LabMessage &message, const ChangeSink *tell) {
     station.statusSeen = true;
     if (resyncing_)
         statusSinceResync_.insert(message.station);
-    // A will names no session: the devices are still the last connection's.
+    // A will names no session: the devices are still the last connection's, and that
+    // connection's session record counts them.
+    station.countAwaited = false;
     if (!message.status.session.empty()) {
-        if (message.status.session != station.session) {
-            station.session = message.status.session;
-            station.sessionDevicesHeld = 0;
-            for (const auto &[item, device] : station.devices)
-                station.sessionDevicesHeld += ofSession(device, station) ? 1 : 0;
-        }
-        station.sessionDevices = message.status.devices;
+        useSession(station, message.status);
+    } else if (!message.status.instance.empty()) {
+        const auto record = sessionRecords_.find(message.station);
+        station.countAwaited = record == sessionRecords_.end() || record->second.instance != message.status.instance;
+        if (!station.countAwaited)
+            useSession(station, record->second);
     }
     if (changed && tell)
         (*tell)({state == StationState::Online ? LabChange::Kind::StationOnline : LabChange::Kind::StationOffline,
                  message.station, {}, nullptr, message.status.since.value_or(std::string())});
+    takeKeptAside(station, tell);
+    dropStaleWhenWhole(station, tell);
+}
+
+void LabState::useSession(LabStation &station, const StationStatus &status) {
+    if (status.session != station.session) {
+        station.session = status.session;
+        station.sessionDevicesHeld = 0;
+        for (const auto &[item, device] : station.devices)
+            station.sessionDevicesHeld += ofSession(device, station) ? 1 : 0;
+    }
+    station.sessionDevices = status.devices;
+}
+
+// Kept for the station's will; of use at once to a station whose status is that run's will.
+void LabState::takeSessionRecord(const LabMessage &message, const ChangeSink *tell) {
+    StationStatus &kept = sessionRecords_[message.station];
+    if (isLateRecord(message.status, kept))
+        return;
+    kept = message.status;
+    const auto found = stations_.find(message.station);
+    if (found == stations_.end() || !found->second.countAwaited || found->second.instance != kept.instance)
+        return;
+    LabStation &station = found->second;
+    station.countAwaited = false;
+    useSession(station, kept);
     takeKeptAside(station, tell);
     dropStaleWhenWhole(station, tell);
 }

@@ -6,8 +6,9 @@
 // every device of that session have arrived, whatever order the broker delivered them in; its
 // devices of any other session are then stale and leave the model. A device message of another
 // session than the status names is never shown: it is kept aside until a status names its
-// session (a newer connection's devices may come before its status). The lab is whole when
-// every station it knows is.
+// session (a newer connection's devices may come before its status). A station's will names no
+// session and no count: they are then its session record's, the online status of its last
+// connection, which the will does not replace. The lab is whole when every station it knows is.
 //
 // A reconnection's retained set is taken between beginResync and endResync: the messages that
 // say nothing new tell nothing; a station of an older kxsys (no session) loses at the end the
@@ -56,6 +57,8 @@ public:
 private:
     LabStation &station(const std::string &name);
     void takeStatus(const LabMessage &message, const ChangeSink *tell);
+    void takeSessionRecord(const LabMessage &message, const ChangeSink *tell);
+    void useSession(LabStation &station, const StationStatus &status);
     void takeDevice(LabMessage &&message, const ChangeSink *tell);
     void takeCleared(const LabMessage &message, const ChangeSink *tell);
     void dropStaleWhenWhole(LabStation &station, const ChangeSink *tell);
@@ -65,6 +68,7 @@ private:
     std::string root_;
     std::map<std::string, LabStation> stations_;
     size_t statuses_ = 0; // stations whose status arrived
+    std::map<std::string, StationStatus> sessionRecords_; // station -> its session record
     // station -> item -> a device message of another session than the station's status names
     std::map<std::string, std::map<std::string, LabDevice>> otherSessions_;
     bool resyncing_ = false;

@@ -50,7 +50,8 @@ public:
     Station(const PublishOptions &options, ExpertIdentity expert, std::ostream &err)
         : options_(options), err_(err),
           publisher_(options.root, options.station, std::move(expert), thisRun(hostStationName())),
-          ownFilters_{statusFilter(options.root, options.station), devicesFilter(options.root, options.station)} {}
+          ownFilters_{statusFilter(options.root, options.station), sessionFilter(options.root, options.station),
+                      devicesFilter(options.root, options.station)} {}
 
     void attach(MqttSession &session) { session_ = &session; }
 

@@ -40,8 +40,16 @@ std::optional<std::string> StationPublisher::refusalFor(const std::optional<Stat
            "; stop that one, or take the station over with --replace";
 }
 
-Outgoing StationPublisher::statusMessage() const {
-    return {statusTopic(root_, station_), onlineStatus(onlineSince_, expert_, present_.size(), publisher_), true};
+// The status, and the same as the session record, which the will does not replace: a lab that
+// finds the station dead still learns how many devices its last connection had.
+std::vector<Outgoing> StationPublisher::statusMessages() const {
+    const std::string status = onlineStatus(onlineSince_, expert_, present_.size(), publisher_);
+    return {{statusTopic(root_, station_), status, true}, {sessionTopic(root_, station_), status, true}};
+}
+
+void StationPublisher::appendStatus(std::vector<Outgoing> &out) const {
+    for (Outgoing &message : statusMessages())
+        out.push_back(std::move(message));
 }
 
 Outgoing StationPublisher::deviceMessage(const Present &present) const {
@@ -53,7 +61,7 @@ std::vector<Outgoing> StationPublisher::connected(const std::string &time, const
     connected_ = true;
     onlineSince_ = time;
     publisher_.session = session;
-    std::vector<Outgoing> out{statusMessage()};
+    std::vector<Outgoing> out = statusMessages();
     for (const auto &[item, present] : present_)
         out.push_back(deviceMessage(present));
     return out;
@@ -66,6 +74,7 @@ OwnTopicReaction StationPublisher::seen(const LabMessage &message) {
         return {};
     switch (message.kind) {
     case LabMessage::Kind::Status: return seenStatus(message);
+    case LabMessage::Kind::Session: return seenSession(message);
     case LabMessage::Kind::Device:
     case LabMessage::Kind::DeviceCleared: return seenDevice(message);
     case LabMessage::Kind::Junk:
@@ -104,7 +113,17 @@ OwnTopicReaction StationPublisher::seenStatus(const LabMessage &message) {
         }
     }
     // A stale will, an older connection's status, a deleted one or a second writer: ours again.
-    reaction.out.push_back(statusMessage());
+    appendStatus(reaction.out);
+    return reaction;
+}
+
+// Another connection's record (an older one's, or a second writer's, whose status decides who
+// stops): ours again.
+OwnTopicReaction StationPublisher::seenSession(const LabMessage &message) const {
+    OwnTopicReaction reaction;
+    if (message.status.instance == publisher_.instance && message.status.session == publisher_.session)
+        return reaction; // our own
+    reaction.out.push_back(statusMessages().back());
     return reaction;
 }
 
@@ -129,7 +148,7 @@ std::vector<Outgoing> StationPublisher::arrival(const DeviceRecord &device, cons
     out.push_back(deviceMessage(present));
     out.push_back({eventsTopic(root_, station_), eventPayload(ChangeKind::Arrival, device.item, time), false});
     if (added)
-        out.push_back(statusMessage());
+        appendStatus(out);
     return out;
 }
 
@@ -140,7 +159,7 @@ std::vector<Outgoing> StationPublisher::removal(const std::string &item, const s
     if (connected_) {
         out.push_back({deviceTopic(root_, station_, item), std::string(), true});
         out.push_back({eventsTopic(root_, station_), eventPayload(ChangeKind::Removal, item, time), false});
-        out.push_back(statusMessage());
+        appendStatus(out);
     }
     return out;
 }

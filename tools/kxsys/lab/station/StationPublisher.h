@@ -2,8 +2,9 @@
 // connection made or lost, a device arriving or leaving, a message on one of the station's own
 // topics) and answers the messages to send, in order.
 //
-// On every connection: a new session, the status online with that session's device count, then
-// every present device of the session. The station reads its own topics while connected: a
+// On every connection: a new session, the status online with that session's device count (and
+// the same as the session record, which the will does not replace), then every present device
+// of the session. The station reads its own topics while connected: a
 // device message of another session is answered at once (republished when present, cleared when
 // not), and a status that says anything but this run's own is answered by the status again,
 // unless another publisher of the station is online (then the one that started later yields, or
@@ -67,9 +68,11 @@ private:
         DeviceRecord device;
         std::string since;
     };
-    Outgoing statusMessage() const;
+    std::vector<Outgoing> statusMessages() const;
+    void appendStatus(std::vector<Outgoing> &out) const;
     Outgoing deviceMessage(const Present &present) const;
     OwnTopicReaction seenStatus(const LabMessage &message);
+    OwnTopicReaction seenSession(const LabMessage &message) const;
     OwnTopicReaction seenDevice(const LabMessage &message);
     bool startedBefore(const StationStatus &other) const;
 

@@ -611,8 +611,8 @@ def test_a_view_that_received_nothing_says_so(kxsys, broker):
     retain(broker, "alpha", f"{ROOT}/alpha/status", status_message())
     empty = lab_run(kxsys, broker.url(), "--root", "elsewhere", credentials=viewer(kxsys, broker))
     assert empty.returncode == 1, empty.stderr
-    # aedes refuses a subscription its ACL denies; Mosquitto grants it and sends nothing.
-    said = (r"kxsys: the broker \S+ refused the subscription to elsewhere/\+/status: refused\n" if broker.kind == "aedes"
+    denied = labsupport.DENIED_SUBSCRIPTION_REASON[broker.kind]
+    said = (rf"kxsys: the broker \S+ refused the subscription to elsewhere/\+/status: {denied}\n" if denied
             else r"kxsys: no station under elsewhere on \S+ \(is --root right, and may this user read it\?\)\n")
     assert re.fullmatch(said, empty.stderr), empty.stderr
     shown = lab_run(kxsys, broker.url(), credentials=viewer(kxsys, broker))

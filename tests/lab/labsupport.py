@@ -1,6 +1,6 @@
-"""What the lab's broker tests share: a Mosquitto broker of their own (a free loopback port, a
-configuration, password file, access list, CA and server certificate written for it), device
-files, and kxsys run natively or, for the windows build, as kxsys.exe under Wine."""
+"""What the lab's broker tests share: a broker of their own (Mosquitto, aedes or ejabberd, on free
+loopback ports, with a configuration, users, access rule, CA and server certificate written for
+it), device files, and kxsys run natively or, for the windows build, as kxsys.exe under Wine."""
 
 import glob
 import json

@@ -623,7 +623,7 @@ def test_a_view_that_received_nothing_says_so(kxsys, broker):
 # --- a clean stop ------------------------------------------------------------------------------
 
 def station_publish(body, v5=True):
-    """(topic, packet id or None, payload) of a PUBLISH body whose first byte's QoS is 1."""
+    """(topic, packet id, payload) of the body of a PUBLISH at QoS 1 or 2."""
     size = struct.unpack(">H", body[:2])[0]
     topic, at = body[2:2 + size].decode(), 2 + size
     packet_id = struct.unpack(">H", body[at:at + 2])[0]
@@ -640,7 +640,7 @@ def test_a_station_that_stops_leaves_after_what_the_broker_sent_last_without_a_r
     outcome = {}
 
     def scenario(connection):
-        # The broker acknowledges the offline status together with an echo of it (the station
+        # The broker acknowledges the offline status together with echoes of it (the station
         # reads its own topics), as a broker may: the station must still leave with its
         # DISCONNECT read and the connection closed, not reset (a reset may drop the DISCONNECT,
         # and the broker would publish the will).

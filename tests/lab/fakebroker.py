@@ -58,21 +58,22 @@ class Connection:
     def send(self, data):
         self.sock.sendall(data)
 
-    def read_packet(self):
-        """(first byte, body), or None when the client closed."""
-        head = self._exactly(1)
+    def read_packet(self, resets=False):
+        """(first byte, body), or None when the client closed; with resets, a connection the
+        client reset raises ConnectionResetError."""
+        head = self._exactly(1, resets)
         if head is None:
             return None
         length, shift = 0, 0
         while True:
-            byte = self._exactly(1)
+            byte = self._exactly(1, resets)
             if byte is None:
                 return None
             length |= (byte[0] & 0x7F) << shift
             shift += 7
             if not byte[0] & 0x80:
                 break
-        body = self._exactly(length) if length else b""
+        body = self._exactly(length, resets) if length else b""
         return None if body is None else (head[0], body)
 
     def read_connect(self):
@@ -120,17 +121,21 @@ class Connection:
                 return None
             if kind != 0x82:
                 continue
-            packet_id = struct.unpack(">H", body[:2])[0]
-            at = 2
-            if self.v5:
-                length = body[at]  # the client sends no long properties
-                at += 1 + length
-            filters = []
-            while at < len(body):
-                size = struct.unpack(">H", body[at:at + 2])[0]
-                filters.append(body[at + 2:at + 2 + size].decode())
-                at += 2 + size + 1
-            return packet_id, filters
+            return self.subscription(body)
+
+    def subscription(self, body):
+        """(packet id, [filters]) of a SUBSCRIBE's body."""
+        packet_id = struct.unpack(">H", body[:2])[0]
+        at = 2
+        if self.v5:
+            length = body[at]  # the client sends no long properties
+            at += 1 + length
+        filters = []
+        while at < len(body):
+            size = struct.unpack(">H", body[at:at + 2])[0]
+            filters.append(body[at + 2:at + 2 + size].decode())
+            at += 2 + size + 1
+        return packet_id, filters
 
     def serve_subscriptions(self):
         """SUBACK, granted at QoS 0, for every further SUBSCRIBE, until the client leaves."""
@@ -140,11 +145,15 @@ class Connection:
                 return
             self.send(suback(got[0], [0] * len(got[1]), self.v5))
 
-    def _exactly(self, count):
+    def _exactly(self, count, resets=False):
         data = b""
         while len(data) < count:
             try:
                 chunk = self.sock.recv(count - len(data))
+            except ConnectionResetError:
+                if resets:
+                    raise
+                return None
             except OSError:
                 return None
             if not chunk:

@@ -1,7 +1,8 @@
-"""What the lab's broker tests share: a Mosquitto broker of their own (a free loopback port, a
-configuration, password file, access list, CA and server certificate written for it), device
-files, and kxsys run natively or, for the windows build, as kxsys.exe under Wine."""
+"""What the lab's broker tests share: a broker of their own (Mosquitto, aedes or ejabberd, on free
+loopback ports, with a configuration, users, access rule, CA and server certificate written for
+it), device files, and kxsys run natively or, for the windows build, as kxsys.exe under Wine."""
 
+import glob
 import json
 import os
 import shutil
@@ -108,7 +109,7 @@ class Broker:
     def start(self):
         self.log = open(os.path.join(self.folder, "broker.log"), "ab")
         self.process = subprocess.Popen(self.command(), stdout=self.log, stderr=self.log, env=self.environment())
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             for port in (self.port, self.tls_port):
                 try:
@@ -116,7 +117,8 @@ class Broker:
                 except OSError:
                     break
             else:
-                return
+                if self.ready():
+                    return
             if self.process.poll() is not None:
                 raise RuntimeError(f"{self.kind} did not start: " + open(self.log.name).read())
             time.sleep(0.05)
@@ -124,6 +126,10 @@ class Broker:
 
     def command(self):
         return ["mosquitto", "-c", self.config]
+
+    def ready(self):
+        """Whether the broker, once it listens, also knows its users."""
+        return True
 
     def environment(self):
         return None
@@ -168,16 +174,112 @@ class AedesBroker(Broker):
         return dict(os.environ, AEDES_MODULE=AEDES_MODULE)
 
 
+def erlang_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def ejabberd_libraries():
+    """The folder of the distribution's ejabberd release (its start script's ERL_LIBS), or None."""
+    found = sorted(glob.glob("/usr/lib/*/ejabberd-*/ebin/ejabberd.app"))
+    return os.path.dirname(os.path.dirname(os.path.dirname(found[-1]))) if found else None
+
+
+class EjabberdBroker(Broker):
+    """ejabberd's MQTT module from the distribution, run as a plain Erlang node of the current user
+    (no distribution, so no epmd), its database, log and configuration in the test's folder: a
+    plain and a TLS listener, accounts for the same users, and the lab's access rule. As shipped
+    it gives a subscriber at most 1,000 retained messages and queues at most 5,000 packets for it;
+    limits_lifted raises both."""
+
+    kind = "ejabberd"
+    HOST = "localhost"
+
+    def __init__(self, folder, certificates, persistence=False, limits_lifted=True):
+        self.limits_lifted = limits_lifted
+        super().__init__(folder, certificates, persistence=persistence)
+
+    def _write_files(self):
+        self.spool = os.path.join(self.folder, "ejabberd-spool")
+        self.ready_file = os.path.join(self.folder, "ejabberd-ready")
+        certs = self.certificates
+        limits = ["    match_retained_limit: infinity", "    max_queue: infinity"] if self.limits_lifted else []
+        lines = [
+            f"hosts: [{self.HOST}]",
+            "loglevel: warning",
+            "log_rotate_count: 0",
+            "auth_method: internal",
+            "auth_password_format: plain",
+            f"certfiles: [{json.dumps(os.path.join(certs, 'server.crt'))}, {json.dumps(os.path.join(certs, 'server.key'))}]",
+            "listen:",
+            f"  - {{port: {self.port}, ip: \"127.0.0.1\", module: mod_mqtt, backlog: 1000}}",
+            f"  - {{port: {self.tls_port}, ip: \"127.0.0.1\", module: mod_mqtt, backlog: 1000, tls: true}}",
+            "acl:",
+            f"  feeder: {{user: {FEEDER}}}",
+            "access_rules:",
+            "  everyone: {allow: all}",
+            "  feeder: {allow: feeder}",
+            "modules:",
+            "  mod_mqtt:",
+            # Every user may read the lab; a station's user writes only its own subtree, the feeder every one.
+            "    access_subscribe:",
+            f"      \"{ROOT}/#\": everyone",
+            "    access_publish:",
+            f"      \"{ROOT}/%u/#\": everyone",
+            f"      \"{ROOT}/#\": feeder",
+            *limits,
+        ]
+        self.config = os.path.join(self.folder, "ejabberd.yml")
+        with open(self.config, "w") as config:
+            config.write("\n".join(lines) + "\n")
+
+    def start(self):
+        if not self.persistence:
+            shutil.rmtree(self.spool, ignore_errors=True)
+        os.makedirs(self.spool, exist_ok=True)
+        if os.path.exists(self.ready_file):
+            os.remove(self.ready_file)
+        super().start()
+
+    def command(self):
+        # Once ejabberd has started, the accounts are made (again, with a database kept from the
+        # last run) and the ready file written.
+        accounts = ", ".join(f"{{<<{erlang_string(user)}>>, <<{erlang_string(password)}>>}}"
+                             for user, password in self.passwords.items())
+        register = (f"[case ejabberd_auth:try_register(U, <<{erlang_string(self.HOST)}>>, P) of "
+                    f"ok -> ok; {{error, exists}} -> ok end || {{U, P}} <- [{accounts}]], "
+                    f"ok = file:write_file({erlang_string(self.ready_file)}, <<>>).")
+        return ["erl", "-noinput", "+K", "true", "-mnesia", "dir", erlang_string(self.spool),
+                "-s", "ejabberd", "-eval", register]
+
+    def environment(self):
+        return dict(os.environ, EJABBERD_CONFIG_PATH=self.config,
+                    EJABBERD_LOG_PATH=os.path.join(self.folder, "ejabberd.log"),
+                    ERL_CRASH_DUMP=os.path.join(self.folder, "erl_crash.dump"), ERL_CRASH_DUMP_BYTES="0",
+                    ERL_LIBS=ejabberd_libraries() or "", ERL_MAX_PORTS="32000", ERL_MAX_ETS_TABLES="1400")
+
+    def ready(self):
+        return os.path.exists(self.ready_file)
+
+
 def broker_kinds():
-    """The brokers the tests run on: Mosquitto always, aedes when it is installed."""
+    """The brokers the tests run on: Mosquitto always, aedes and ejabberd when they are installed."""
     kinds = ["mosquitto"]
     if os.path.exists(AEDES_MODULE) and shutil.which("node"):
         kinds.append("aedes")
+    if ejabberd_libraries() and shutil.which("erl"):
+        kinds.append("ejabberd")
     return kinds
 
 
-def make_broker(kind, folder, certificates, persistence=False):
-    return (AedesBroker if kind == "aedes" else Broker)(folder, certificates, persistence=persistence)
+# How each broker answers a subscription its access rule denies: Mosquitto grants it and sends
+# nothing (None); aedes refuses it (the 3.1.1 refusal); ejabberd refuses it as an invalid filter.
+DENIED_SUBSCRIPTION_REASON = {"mosquitto": None, "aedes": "refused", "ejabberd": "Topic Filter invalid"}
+
+
+def make_broker(kind, folder, certificates, persistence=False, **options):
+    """A broker of the kind; ejabberd's take limits_lifted (True by default)."""
+    return {"aedes": AedesBroker, "ejabberd": EjabberdBroker}.get(kind, Broker)(
+        folder, certificates, persistence=persistence, **options)
 
 
 class Kxsys:

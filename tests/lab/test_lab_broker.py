@@ -123,11 +123,11 @@ def test_nothing_to_show_is_exit_1_with_a_line_saying_why(kxsys, broker, station
     publish(kxsys, broker, stations, "alpha", [0x1a01])
     until_view(kxsys, broker, {"alpha": ("online", ["00001a01"])})
     port = broker.url().rsplit(":", 1)[1]
+    denied = labsupport.DENIED_SUBSCRIPTION_REASON[broker.kind]
     cases = [
         (["--station", "alpha-2"], f"kxsys: no station alpha-2 under {ROOT} on mqtt://127.0.0.1:{port}\n"),
-        # aedes refuses a subscription its ACL denies (Mosquitto grants it and sends nothing).
-        (["--root", "zuvornsis"], f"kxsys: the broker mqtt://127.0.0.1:{port} refused the subscription to zuvornsis/+/status: refused\n"
-         if broker.kind == "aedes" else
+        (["--root", "zuvornsis"], f"kxsys: the broker mqtt://127.0.0.1:{port} refused the subscription to zuvornsis/+/status: {denied}\n"
+         if denied else
          f"kxsys: no station under zuvornsis on mqtt://127.0.0.1:{port} (is --root right, and may this user read it?)\n"),
         (["--where", "serial=nothing-like-it"], "kxsys: nothing in the lab meets the --where conditions\n"),
         (["--where", "state=offline"], "kxsys: nothing in the lab meets the --where conditions\n"),
@@ -272,7 +272,11 @@ def test_a_station_writing_under_another_name_is_refused_and_never_shown(kxsys, 
     impostor = publish(kxsys, broker, stations, "bravo", [0x6666], user="alpha", extra=["--replace"])
     assert impostor.wait(30) == 1
     err = read(impostor.err_path).strip().splitlines()
-    assert f"{ROOT}/bravo/status" in err[-1] and "not authorized" in err[-1].lower(), err
+    if broker.kind == "ejabberd":
+        # ejabberd checks the will's topic at the connection, and refuses the connection.
+        assert "refused the connection: Topic Name invalid" in err[-1] and "user 'alpha'" in err[-1], err
+    else:
+        assert f"{ROOT}/bravo/status" in err[-1] and "not authorized" in err[-1].lower(), err
     assert view(kxsys, broker) == {"bravo": ("online", ["00002b01"])}
 
 

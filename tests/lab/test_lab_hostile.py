@@ -9,6 +9,7 @@ import json
 import os
 import re
 import signal
+import struct
 import subprocess
 import time
 
@@ -611,9 +612,78 @@ def test_a_view_that_received_nothing_says_so(kxsys, broker):
     retain(broker, "alpha", f"{ROOT}/alpha/status", status_message())
     empty = lab_run(kxsys, broker.url(), "--root", "elsewhere", credentials=viewer(kxsys, broker))
     assert empty.returncode == 1, empty.stderr
-    # aedes refuses a subscription its ACL denies; Mosquitto grants it and sends nothing.
-    said = (r"kxsys: the broker \S+ refused the subscription to elsewhere/\+/status: refused\n" if broker.kind == "aedes"
+    denied = labsupport.DENIED_SUBSCRIPTION_REASON[broker.kind]
+    said = (rf"kxsys: the broker \S+ refused the subscription to elsewhere/\+/status: {denied}\n" if denied
             else r"kxsys: no station under elsewhere on \S+ \(is --root right, and may this user read it\?\)\n")
     assert re.fullmatch(said, empty.stderr), empty.stderr
     shown = lab_run(kxsys, broker.url(), credentials=viewer(kxsys, broker))
     assert shown.returncode == 0 and "kxsys:" not in shown.stderr and "alpha" in shown.stdout, shown.stderr
+
+
+# --- a clean stop ------------------------------------------------------------------------------
+
+def station_publish(body, v5=True):
+    """(topic, packet id, payload) of the body of a PUBLISH at QoS 1 or 2."""
+    size = struct.unpack(">H", body[:2])[0]
+    topic, at = body[2:2 + size].decode(), 2 + size
+    packet_id = struct.unpack(">H", body[at:at + 2])[0]
+    at += 2
+    if v5:
+        at += 1 + body[at]  # the station sends no long properties
+    return topic, packet_id, body[at:]
+
+
+@pytest.mark.parametrize("how", [signal.SIGINT, signal.SIGTERM])
+def test_a_station_that_stops_leaves_after_what_the_broker_sent_last_without_a_reset(kxsys, folder, stations, how):
+    if kxsys.windows and how == signal.SIGTERM:
+        pytest.skip("Wine ends a Windows program on SIGTERM without telling it; SIGINT is its Ctrl-C")
+    outcome = {}
+
+    def scenario(connection):
+        # The broker acknowledges the offline status together with echoes of it (the station
+        # reads its own topics), as a broker may: the station must still leave with its
+        # DISCONNECT read and the connection closed, not reset (a reset may drop the DISCONNECT,
+        # and the broker would publish the will).
+        connection.send(connack())
+        while True:
+            try:
+                got = connection.read_packet(resets=True)
+            except ConnectionResetError:
+                outcome["end"] = "reset"
+                return
+            if got is None:
+                outcome["end"] = "closed"
+                return
+            kind, body = got
+            if kind == 0x82:
+                packet_id, filters = connection.subscription(body)
+                connection.send(suback(packet_id, [1] * len(filters)))
+            elif kind >> 4 == 3 and kind & 0x06:
+                topic, packet_id, payload = station_publish(body)
+                ack = bytes([0x40, 2]) + struct.pack(">H", packet_id)
+                if topic.endswith("/status") and b'"online"' in payload:
+                    outcome["online"] = True
+                if topic.endswith("/status") and b'"offline"' in payload:
+                    outcome["offline"] = True
+                    connection.send(ack + publish(topic, payload) + publish(topic, payload))
+                else:
+                    connection.send(ack)
+            elif kind == 0xC0:
+                connection.send(b"\xd0\x00")
+            elif kind == 0xE0:
+                outcome["disconnect"] = True
+
+    fake = FakeBroker(scenario)
+    try:
+        devices = os.path.join(folder, "devices.json")
+        write_devices(devices, [0x1a01])
+        station = kxsys.start(["publish", "--broker", fake.url(), "--station", "alpha", "--devices",
+                               kxsys.path(devices)], "publish-clean-stop")
+        stations.append(station)
+        assert wait_for(lambda: "online" in outcome, timeout=30), read(station.err_path)
+        time.sleep(0.5)
+        assert labsupport.stop(station, how) == 0, read(station.err_path)
+        assert wait_for(lambda: "end" in outcome, timeout=10)
+    finally:
+        fake.close()
+    assert outcome == {"online": True, "offline": True, "disconnect": True, "end": "closed"}, outcome

@@ -1,11 +1,15 @@
 """A lab of 200 stations, written as today's stations write it, read whole every time on each
-broker: every device exactly once, whatever order the broker delivers the retained set in."""
+broker: every device exactly once, whatever order the broker delivers the retained set in; and a
+broker that gives a subscriber only part of the retained set makes a lab reported short."""
 
 import json
+import re
 
 import paho.mqtt.client as mqtt
+import pytest
 
-from labsupport import FEEDER, ROOT, item, wait_for
+import labsupport
+from labsupport import FEEDER, ROOT, item, lines_but_the_version_note, wait_for
 
 STATION_COUNT = 200
 DEVICES_PER_STATION = 55
@@ -15,7 +19,7 @@ def station_name(index):
     return f"bench-{index:03d}"
 
 
-def feed_lab(broker):
+def feed_lab(broker, station_count=STATION_COUNT, devices_per_station=DEVICES_PER_STATION):
     """Every station's status and devices, retained, through one connection."""
     client = mqtt.Client(client_id="lab-feeder", protocol=mqtt.MQTTv311)
     client.username_pw_set(FEEDER, broker.passwords[FEEDER])
@@ -25,14 +29,14 @@ def feed_lab(broker):
     assert wait_for(client.is_connected, timeout=10)
     sent = []
     expected = set()
-    for index in range(STATION_COUNT):
+    for index in range(station_count):
         station = station_name(index)
         session = f"{index:016x}"
         status = {"state": "online", "since": "2027-01-01T00:00:00Z", "expert": {"name": "ZU", "version": "1"},
-                  "devices": DEVICES_PER_STATION, "session": session, "instance": session,
+                  "devices": devices_per_station, "session": session, "instance": session,
                   "started": "2027-01-01T00:00:00Z", "host": station}
         sent.append(client.publish(f"{ROOT}/{station}/status", json.dumps(status), qos=1, retain=True))
-        for device in range(DEVICES_PER_STATION):
+        for device in range(devices_per_station):
             identifier = index * 1000 + device
             payload = {"item": item(identifier), "properties": {"kTagBusClass": 1, "kTagSerialNumber": str(identifier)},
                        "station": station, "since": "2027-01-01T00:00:00Z", "session": session}
@@ -53,3 +57,32 @@ def test_every_device_of_200_stations_exactly_once_in_every_run(kxsys, broker):
         assert result.returncode == 0, (run, result.stderr[-2000:])
         shown = [(line["station"], line["item"]) for line in json.loads(result.stdout)]
         assert len(shown) == len(expected) and set(shown) == expected, (run, len(shown), len(set(shown)))
+
+
+def test_a_broker_that_gives_a_subscriber_1000_retained_messages_makes_a_short_lab(kxsys, folder, certificates):
+    if "ejabberd" not in labsupport.broker_kinds():
+        pytest.skip("ejabberd is not installed")
+    # ejabberd as shipped: at most 1,000 retained messages for a subscription.
+    broker = labsupport.make_broker("ejabberd", folder, certificates, limits_lifted=False)
+    broker.start()
+    try:
+        stations, per_station = 30, 40
+        feed_lab(broker, stations, per_station)
+        result = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--json",
+                            "--wait", "1"], timeout=120)
+    finally:
+        broker.stop()
+    assert result.returncode == 3, result.stderr[-2000:]
+    shown = {}
+    for line in json.loads(result.stdout):
+        shown.setdefault(line["station"], 0)
+        shown[line["station"]] += line["item"] is not None
+    # Every station's status came; of the 1,200 devices the 1,000 the broker gave are shown.
+    assert (len(shown), sum(shown.values())) == (stations, 1000), shown
+    warned = {}
+    for warning in lines_but_the_version_note(result.stderr):
+        match = re.fullmatch(r"kxsys: warning: (bench-\d{3}): (\d+) of 40 devices; the broker may limit retained "
+                             r"messages", warning)
+        assert match and match.group(1) not in warned, warning
+        warned[match.group(1)] = int(match.group(2))
+    assert warned == {station: count for station, count in shown.items() if count < per_station}

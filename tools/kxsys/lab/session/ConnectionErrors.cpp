@@ -40,6 +40,11 @@ std::string failureWithHint(const BrokerAccess &access, const std::string &failu
     if (refusedUser)
         return text + (access.username.empty() ? " (no --username was given)"
                                                : " (for the user '" + terminalText(access.username, 64) + "')");
+    // A broker that checks the will's topic at the connection refuses the connection itself when
+    // the user may not write there: the will (a station's status) is the only topic it names.
+    if (mentions(failure, "Topic Name invalid") && !access.username.empty())
+        return text + " (the will's topic is the only one a connection names: may the user '" +
+               terminalText(access.username, 64) + "' write this station's status?)";
     if (access.url.tls && (mentions(failure, "wrong version number") || mentions(failure, "packet length too long") ||
                            mentions(failure, "record layer failure") || mentions(failure, "unexpected eof")))
         return text + " (is " + port + " a plain MQTT port? mqtt:// connects without TLS)";

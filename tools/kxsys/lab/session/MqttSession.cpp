@@ -4,6 +4,7 @@
 #include "lab/session/ConnectionErrors.h"
 #include "lab/codec/MessageLimits.h"
 #include "lab/session/PasswordFile.h"
+#include "lab/session/PendingInput.h"
 #include "lab/session/TlsDiagnosis.h"
 #include "lab/session/TlsFiles.h"
 #include "text/TerminalText.h"
@@ -481,19 +482,23 @@ void MqttSession::disconnect() {
     stopNetwork(true);
 }
 
-// The DISCONNECT wakes the network thread from its wait on the socket; it writes the packet
-// (so that the broker does not publish the will) and ends.
+// The network thread ends within a loop period. A clean stop then drops what the broker sent
+// meanwhile (an echo of the station's own last status: closed unread, the socket would reset,
+// and a broker that sees the reset before the DISCONNECT publishes the will) and writes the
+// DISCONNECT, after which the library closes the socket.
 void MqttSession::stopNetwork(bool clean) {
     state_->stopping = true;
-    if (clean)
-        mosquitto_disconnect(state_->client);
     {
         std::lock_guard<std::mutex> guard(state_->mutex);
         state_->changed.notify_all();
     }
     if (state_->network.joinable())
         state_->network.join();
-    if (clean && mosquitto_socket(state_->client) >= 0)
+    if (!clean || mosquitto_socket(state_->client) < 0)
+        return;
+    discardPendingInput(mosquitto_socket(state_->client));
+    mosquitto_disconnect(state_->client);
+    if (mosquitto_socket(state_->client) >= 0)
         mosquitto_loop_write(state_->client, 1);
 }
 

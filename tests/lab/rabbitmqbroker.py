@@ -151,6 +151,3 @@ class RabbitMqBroker:
     def mqtt5_connects(self):
         """MQTT 5 CONNECTs the broker received: it cannot parse them and closes the connection."""
         return len(re.findall(r"MQTT cannot parse a frame", self.log_text()))
-
-    def mqtt311_connects(self):
-        return len(re.findall(r"accepting MQTT connection", self.log_text()))

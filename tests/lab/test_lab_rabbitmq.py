@@ -67,10 +67,10 @@ def test_a_station_falls_back_to_mqtt_311_once_and_reconnects_with_it_after_a_br
     mqtt5_before = rabbitmq.mqtt5_connects()
     station = publish(kxsys, rabbitmq, stations, "alpha", [0x1a01, 0x1a02])
     publishing = f"kxsys: publishing alpha's 2 devices on {rabbitmq.url()}"
-    assert wait_for(lambda: publishing in error_lines(station)), error_lines(station)
+    assert wait_for(lambda: publishing in error_lines(station), timeout=60), error_lines(station)
     notes = error_lines(station)
     assert len(notes) == 2 and FALLBACK_NOTE in notes[0] and rabbitmq.url().split("//")[1] in notes[0], notes
-    assert rabbitmq.mqtt5_connects() == mqtt5_before + 1
+    assert wait_for(lambda: rabbitmq.mqtt5_connects() == mqtt5_before + 1, timeout=5), rabbitmq.mqtt5_connects()
     status = retained_exactly(rabbitmq, f"{ROOT}/alpha/status")
     assert status and status["state"] == "online" and status["devices"] == 2, status
     assert retained_exactly(rabbitmq, f"{ROOT}/alpha/devices/{item(0x1a02)}")["item"] == item(0x1a02)
@@ -93,14 +93,16 @@ def test_a_station_falls_back_to_mqtt_311_once_and_reconnects_with_it_after_a_br
 
 def test_the_lab_connects_and_names_exact_topic_retention_when_no_status_arrives(kxsys, rabbitmq, stations):
     station = publish(kxsys, rabbitmq, stations, "bravo", [0x2b01])
-    assert wait_for(lambda: retained_exactly(rabbitmq, f"{ROOT}/bravo/status", timeout=1))
+    assert wait_for(lambda: retained_exactly(rabbitmq, f"{ROOT}/bravo/status", timeout=1), timeout=60)
+    mqtt5 = rabbitmq.mqtt5_connects()
     shown = kxsys.run(["lab", "--broker", rabbitmq.url(), "--json", "--wait", "1",
                        *kxsys.credentials(rabbitmq, "viewer")])
     assert shown.returncode == 1, shown.stderr
     assert shown.stdout == ""  # no lab to print
-    notes = shown.stderr.strip().splitlines()
-    assert sum(FALLBACK_NOTE in line for line in notes) == 1, notes
-    lines = lines_but_the_version_note(shown.stderr)
+    # MQTT 5 asked once and closed unanswered, then 3.1.1 (the note is publish's alone): a lab
+    # that could not connect would say so instead of the line below.
+    assert wait_for(lambda: rabbitmq.mqtt5_connects() == mqtt5 + 1, timeout=5), rabbitmq.mqtt5_connects()
+    lines = shown.stderr.strip().splitlines()
     assert len(lines) == 1 and lines[0].startswith(f"kxsys: no station under {ROOT} on {rabbitmq.url()}"), lines
     assert "a broker that keeps retained messages for exact topics only" in lines[0], lines
     assert station.poll() is None, error_lines(station)

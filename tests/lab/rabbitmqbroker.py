@@ -151,3 +151,7 @@ class RabbitMqBroker:
     def mqtt5_connects(self):
         """MQTT 5 CONNECTs the broker received: it cannot parse them and closes the connection."""
         return len(re.findall(r"MQTT cannot parse a frame", self.log_text()))
+
+    def accepted(self, client_prefix):
+        """MQTT connections the broker accepted from clients whose identifier starts so."""
+        return len(re.findall(r"accepting MQTT connection .*client id: " + re.escape(client_prefix), self.log_text()))

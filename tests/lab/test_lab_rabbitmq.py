@@ -62,7 +62,7 @@ def error_lines(process):
     return read(process.err_path).strip().splitlines()
 
 
-def test_a_station_falls_back_to_mqtt_311_once_and_reconnects_with_it_after_a_broker_restart(
+def test_publish_and_the_watch_fall_back_to_mqtt_311_once_and_keep_it_across_a_broker_restart(
         kxsys, rabbitmq, stations):
     mqtt5_before = rabbitmq.mqtt5_connects()
     station = publish(kxsys, rabbitmq, stations, "alpha", [0x1a01, 0x1a02])
@@ -75,6 +75,14 @@ def test_a_station_falls_back_to_mqtt_311_once_and_reconnects_with_it_after_a_br
     assert status and status["state"] == "online" and status["devices"] == 2, status
     assert retained_exactly(rabbitmq, f"{ROOT}/alpha/devices/{item(0x1a02)}")["item"] == item(0x1a02)
 
+    watch = kxsys.start(["lab", "--broker", rabbitmq.url(), "--watch", "--json",
+                         *kxsys.credentials(rabbitmq, "viewer")], "watch")
+    stations.append(watch)
+    assert wait_for(lambda: '"watching"' in read(watch.out_path), timeout=60), read(watch.err_path)
+    labs_before = rabbitmq.accepted("kxsys-lab-")
+    # The station's first connection and the watch's each asked for MQTT 5 once.
+    assert wait_for(lambda: rabbitmq.mqtt5_connects() == mqtt5_before + 2, timeout=5), rabbitmq.mqtt5_connects()
+
     rabbitmq.restart()
     reconnected = f"kxsys: reconnected to {rabbitmq.url()}"
     assert wait_for(lambda: any(line.startswith(reconnected) for line in error_lines(station)), timeout=60), \
@@ -84,11 +92,26 @@ def test_a_station_falls_back_to_mqtt_311_once_and_reconnects_with_it_after_a_br
     renewed = wait_for(lambda: (lambda s: s if s and s.get("session") != status["session"] else None)(
         retained_exactly(rabbitmq, f"{ROOT}/alpha/status", timeout=2)), timeout=30)
     assert renewed and renewed["state"] == "online", renewed
-    assert rabbitmq.mqtt5_connects() == mqtt5_before + 1
+    assert rabbitmq.mqtt5_connects() == mqtt5_before + 2
     lines = error_lines(station)
     assert sum(FALLBACK_NOTE in line for line in lines) == 1, lines
     assert any(line.startswith(f"kxsys: lost the connection to {rabbitmq.url()}") for line in lines), lines
     assert station.poll() is None, lines
+    # The watch is back too, on 3.1.1 (no MQTT 5 attempt above), and sees what comes now.
+    assert wait_for(lambda: rabbitmq.accepted("kxsys-lab-") > labs_before, timeout=60), read(watch.err_path)
+    # Its subscription follows the connection a moment later: a new device until one is seen.
+    devices, seen = [0x1a01, 0x1a02], False
+    for added in (0x1a03, 0x1a04, 0x1a05):
+        devices.append(added)
+        write_devices(os.path.join(kxsys.folder, "alpha.json"), devices)
+        arrival = '"event":"arrival","station":"alpha","time":"'
+        seen = wait_for(lambda: any(arrival in line and f'"item":"{item(added)}"' in line
+                                    for line in read(watch.out_path).splitlines()), timeout=10)
+        if seen:
+            break
+    assert seen, read(watch.out_path)
+    assert rabbitmq.mqtt5_connects() == mqtt5_before + 2
+    assert f"kxsys: lost the connection to {rabbitmq.url()}" in read(watch.err_path)
 
 
 def test_the_lab_connects_and_names_exact_topic_retention_when_no_status_arrives(kxsys, rabbitmq, stations):

@@ -63,6 +63,10 @@ def watch_lines(process, count, timeout=30):
     return wait_for(lines, timeout) or [json.loads(line) for line in read(process.out_path).splitlines()]
 
 
+# Why a lab may have no station at all, as the lab says it.
+NO_STATION_CAUSES = ("(is --root right, and may this user read it? a broker that keeps retained messages for exact"
+                     " topics only sends a wildcard subscription none)")
+
 THREE_STATIONS = {"alpha": [0x1a01, 0x1a02], "bravo": [0x2b01], "charlie": [0x3c01, 0x3c02, 0x3c03]}
 
 
@@ -128,7 +132,7 @@ def test_nothing_to_show_is_exit_1_with_a_line_saying_why(kxsys, broker, station
         (["--station", "alpha-2"], f"kxsys: no station alpha-2 under {ROOT} on mqtt://127.0.0.1:{port}\n"),
         (["--root", "zuvornsis"], f"kxsys: the broker mqtt://127.0.0.1:{port} refused the subscription to zuvornsis/+/status: {denied}\n"
          if denied else
-         f"kxsys: no station under zuvornsis on mqtt://127.0.0.1:{port} (is --root right, and may this user read it?)\n"),
+         f"kxsys: no station under zuvornsis on mqtt://127.0.0.1:{port} {NO_STATION_CAUSES}\n"),
         (["--where", "serial=nothing-like-it"], "kxsys: nothing in the lab meets the --where conditions\n"),
         (["--where", "state=offline"], "kxsys: nothing in the lab meets the --where conditions\n"),
     ]
@@ -383,7 +387,7 @@ def test_a_lab_without_any_status_says_so_and_exits_1(kxsys, broker):
     result = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--wait", "0.5"])
     assert result.returncode == 1
     lines = lines_but_the_version_note(result.stderr)
-    assert lines == [f"kxsys: no station under {ROOT} on {broker.url()} (is --root right, and may this user read it?)"], lines
+    assert lines == [f"kxsys: no station under {ROOT} on {broker.url()} {NO_STATION_CAUSES}"], lines
     one = kxsys.run(["lab", "--broker", broker.url(), *kxsys.credentials(broker, "viewer"), "--wait", "0.5",
                      "--station", "ghost"])
     assert one.returncode == 1

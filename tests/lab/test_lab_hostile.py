@@ -614,7 +614,8 @@ def test_a_view_that_received_nothing_says_so(kxsys, broker):
     assert empty.returncode == 1, empty.stderr
     denied = labsupport.DENIED_SUBSCRIPTION_REASON[broker.kind]
     said = (rf"kxsys: the broker \S+ refused the subscription to elsewhere/\+/status: {denied}\n" if denied
-            else r"kxsys: no station under elsewhere on \S+ \(is --root right, and may this user read it\?\)\n")
+            else r"kxsys: no station under elsewhere on \S+ \(is --root right, and may this user read it\? a broker"
+                 r" that keeps retained messages for exact topics only sends a wildcard subscription none\)\n")
     assert re.fullmatch(said, empty.stderr), empty.stderr
     shown = lab_run(kxsys, broker.url(), credentials=viewer(kxsys, broker))
     assert shown.returncode == 0 and "kxsys:" not in shown.stderr and "alpha" in shown.stdout, shown.stderr

@@ -37,9 +37,13 @@ std::string failureWithHint(const BrokerAccess &access, const std::string &failu
     std::string text = terminalText(failure, kReasonWidth);
     const bool refusedUser = mentions(failure, "authori") || mentions(failure, "user name or password") ||
                              mentions(failure, "Bad user");
+    if (refusedUser && access.username.empty())
+        return text + " (no --username was given)";
+    if (refusedUser && access.passwordFile.empty()) // some brokers refuse any user name that has no password
+        return text + " (for the user '" + terminalText(access.username, 64) +
+               "' without a password: --password-file gives one)";
     if (refusedUser)
-        return text + (access.username.empty() ? " (no --username was given)"
-                                               : " (for the user '" + terminalText(access.username, 64) + "')");
+        return text + " (for the user '" + terminalText(access.username, 64) + "')";
     // A broker that checks the will's topic at the connection refuses the connection itself when
     // the user may not write there: the will (a station's status) is the only topic it names.
     if (mentions(failure, "Topic Name invalid") && !access.username.empty())

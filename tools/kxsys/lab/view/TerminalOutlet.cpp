@@ -56,7 +56,9 @@ std::string TerminalOutlet::emptyReason(const LabModel &lab) const {
     if (!station_.empty() && lab.stations().empty())
         return "no station " + station_ + " under " + root_ + " on " + broker_;
     if (lab.stations().empty())
-        return "no station under " + root_ + " on " + broker_ + " (is --root right, and may this user read it?)";
+        return "no station under " + root_ + " on " + broker_ +
+               " (is --root right, and may this user read it? a broker that keeps retained messages for exact"
+               " topics only sends a wildcard subscription none)";
     return "nothing in the lab meets the --where conditions";
 }
 

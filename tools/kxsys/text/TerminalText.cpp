@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6"; // U+2026
 
 void appendEscape(std::string &out, const char *format, unsigned value) {
-    char text[8];
+    char text[16]; // room for any unsigned in either format, so the Release build sees no truncation
     std::snprintf(text, sizeof text, format, value);
     out += text;
 }

@@ -9,14 +9,15 @@
 // caches, allocators and lazily made state and is not counted.
 //
 // The ratio is the median of the counted rounds' ratios. Its spread is how far that median could
-// move on another run: the interquartile range of the medians of resamples of the rounds (a
-// bootstrap of the median), over the median. Rounds go on after the least number the caller asks
-// for until the spread is at most kSettledSpread, or the goal's time budget is spent, or the
-// rounds reach kMostRoundsPerLeast times the least.
+// move on another run: the interquartile range of the medians of resamples of the rounds, drawn
+// in runs of consecutive rounds (a moving-block bootstrap of the median), over the median. Rounds
+// go on after the least number the caller asks for until the spread is at most kSettledSpread,
+// or the goal's time budget is spent, or the rounds reach kMostRoundsPerLeast times the least.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -59,18 +60,30 @@ inline double quantileOfSorted(const std::vector<double> &sorted, double q) {
 }
 
 // How far the median of `ratios` could move on another run: the interquartile range of the
-// medians of kResamples resamples (each as many ratios drawn with replacement), over the median.
-// The resamples are drawn the same way every time, so that the same rounds give the same spread.
+// medians of kResamples resamples, over the median. A resample is as many ratios, taken as runs
+// of about the square root of their number of consecutive rounds, each run starting at a round
+// drawn with replacement (a moving-block bootstrap): a load that comes and goes during the goal
+// makes neighbouring rounds alike, and drawing them together keeps that in the spread, where
+// drawing single rounds would hide it. The draws are the same every time, so that the same rounds
+// give the same spread.
 inline double spreadOfMedian(const std::vector<double> &ratios) {
     const double middle = median(ratios);
     if (ratios.size() < 2 || middle <= 0.0)
         return 1.0; // nothing says how far it could move: as wide as the figure itself
+    const size_t count = ratios.size();
+    const size_t block = std::max<size_t>(1, size_t(std::sqrt(double(count)) + 0.5));
     std::mt19937 random(1);
-    std::uniform_int_distribution<size_t> pick(0, ratios.size() - 1);
-    std::vector<double> medians(kResamples), resample(ratios.size());
+    std::uniform_int_distribution<size_t> pickStart(0, count - block);
+    std::vector<double> medians(kResamples), resample;
+    resample.reserve(count + block);
     for (double &resampledMedian : medians) {
-        for (double &ratio : resample)
-            ratio = ratios[pick(random)];
+        resample.clear();
+        while (resample.size() < count) {
+            const size_t start = pickStart(random);
+            resample.insert(resample.end(), ratios.begin() + std::ptrdiff_t(start),
+                            ratios.begin() + std::ptrdiff_t(start + block));
+        }
+        resample.resize(count);
         resampledMedian = median(resample);
     }
     std::sort(medians.begin(), medians.end());

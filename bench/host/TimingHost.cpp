@@ -53,7 +53,7 @@ void reportAllPerDevice(uint32_t devices, std::vector<Goal> &goals) {
     const uint32_t repeats = devices >= 5000 ? 1 : 5000 / devices;
     bool complete = true;
     const SideBySide measured = measureSideBySide(
-        devices >= 100000 ? 5 : devices >= 10000 ? 9 : 15, [&] { return reportAll(*expert.get(), devices, repeats, complete); },
+        devices >= 100000 ? 11 : devices >= 10000 ? 9 : 15, [&] { return reportAll(*expert.get(), devices, repeats, complete); },
         [&] { return reportLean(listed, repeats); });
     const std::string name = "i686/report_all/per_device/" + std::to_string(devices);
     goals.push_back(ratioGoal(name.c_str(), measured, 1.1, double(devices) * repeats, complete));
@@ -88,7 +88,7 @@ void getItemScaling(std::vector<Goal> &goals) {
             loadDevices(loaded = devices);
         return getItems(*expert.get(), name.units, kCalls, complete);
     };
-    const SideBySide measured = measureSideBySide(7, [&] { return sampleAt(100000); }, [&] { return sampleAt(100); });
+    const SideBySide measured = measureSideBySide(11, [&] { return sampleAt(100000); }, [&] { return sampleAt(100); });
     goals.push_back(ratioGoal("i686/get_item/scaling/100000:100", measured, 1.2, kCalls, complete));
 }
 

@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 // The spread at which a goal has rounds enough, and how many rounds it may take at most.
 constexpr double kSettledSpread = 0.01;
 constexpr int kMostRoundsPerLeast = 8;
-constexpr double kDefaultGoalSeconds = 10.0;
+constexpr double kDefaultGoalSeconds = 6.0;
 constexpr int kResamples = 400;
 
 // Seconds that one call of `work` takes.

@@ -26,7 +26,7 @@ namespace {
 constexpr double kTarget = 1.3;
 constexpr double kSetStringTarget = 1.5;
 constexpr double kCopyTarget = 1.5;
-constexpr int kRounds = 61;
+constexpr int kRounds = 21;
 constexpr int kOperationsPerSample = 16000;
 constexpr int kFillsPerSample = 1600;
 

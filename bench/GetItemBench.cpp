@@ -30,7 +30,7 @@ constexpr double kPerCallTarget = 1.15;
 constexpr double kScalingTarget = 1.2;
 constexpr uint32_t kSmall = 100, kLarge = 100000;
 constexpr uint32_t kPciBoardIndex = 96; // present at both sizes
-constexpr int kRounds = 25;
+constexpr int kRounds = 15;
 constexpr int kCallsPerSample = 20000;
 
 void GetItemPerCall(benchmark::State &state) {

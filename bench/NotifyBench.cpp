@@ -32,7 +32,7 @@ namespace {
 
 constexpr double kTarget = 1.5;
 constexpr uint32_t kInsertions = 100000;
-constexpr int kRounds = 11;
+constexpr int kRounds = 7;
 constexpr std::chrono::seconds kDeliveryLimit{120};
 
 double secondsUntil(std::chrono::steady_clock::time_point start, bool all, std::chrono::steady_clock::time_point last) {

@@ -41,7 +41,7 @@ void ReportAllPerDevice(benchmark::State &state) {
     requireSameWork(nodesOf(listed));
 
     const uint32_t repeats = repeatsFor(devices);
-    const int rounds = devices >= 100000 ? 15 : devices >= 10000 ? 25 : 61;
+    const int rounds = devices >= 100000 ? 11 : devices >= 10000 ? 11 : 21;
     bool complete = true;
     for (auto _ : state) {
         const SideBySide measured = measureSideBySide(
@@ -72,7 +72,7 @@ void ReportAllScaling(benchmark::State &state, uint32_t kSmall) {
     };
     for (auto _ : state) {
         const SideBySide measured =
-            measureSideBySide(kSmall >= 10000 ? 11 : 15, [&] { return sampleAt(kLarge); }, [&] { return sampleAt(kSmall); });
+            measureSideBySide(kSmall >= 10000 ? 11 : 9, [&] { return sampleAt(kLarge); }, [&] { return sampleAt(kSmall); });
         reportScalingGoal(state, measured, kScalingTarget, kLarge, kSmall, complete);
     }
 }

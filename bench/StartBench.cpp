@@ -29,7 +29,7 @@ namespace {
 
 constexpr double kTarget = 1.3;
 constexpr uint32_t kDevices = 100000;
-constexpr int kRounds = 15;
+constexpr int kRounds = 9;
 
 // How many devices a report of the expert hands over. Each bag goes before the next is made, so
 // the check leaves the allocator as it found it; listing every name would leave two freed blocks

@@ -17,9 +17,14 @@ LeanText::LeanText() {
 
 LeanText::~LeanText() { _memDelete(buffer_.data); }
 
+// A buffer whose growth failed may hold a cut text without its NUL, and yields what it holds:
+// any reader must end it within the buffer before treating it as a string.
 const char *LeanText::read(iDeviceNode &node, uint32_t attribute) {
     buffer_.length = 0;
     node.textAttribute(attribute, &buffer_, nullptr);
+    if (buffer_.length == 0 || buffer_.length > buffer_.capacity || buffer_.data[buffer_.length - 1] != '\0')
+        if (std::memchr(buffer_.data, '\0', buffer_.capacity) == nullptr)
+            buffer_.data[buffer_.capacity - 1] = '\0';
     return buffer_.data;
 }
 

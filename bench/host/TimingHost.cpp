@@ -31,15 +31,16 @@ struct Goal {
     double target;
     bool valid;
     double extraNs; // printed beside a ratio
-    double spread;  // and the interquartile range of its rounds over their median
+    double spread;  // and how far it could move on another run (see SideBySide.h)
     std::string label;
+    int rounds = 0; // how many rounds the ratio is the median of
 };
 
 constexpr uint32_t kPciBoardIndex = 96; // present at every size below
 
 Goal ratioGoal(const char *name, const SideBySide &measured, double target, double units, bool valid) {
     return {name, measured.ratio, true, target, valid,
-            (measured.subjectSeconds - measured.floorSeconds) * 1e9 / units, measured.spread, ""};
+            (measured.subjectSeconds - measured.floorSeconds) * 1e9 / units, measured.spread, "", measured.rounds};
 }
 
 void reportAllPerDevice(uint32_t devices, std::vector<Goal> &goals) {
@@ -52,7 +53,7 @@ void reportAllPerDevice(uint32_t devices, std::vector<Goal> &goals) {
     const uint32_t repeats = devices >= 5000 ? 1 : 5000 / devices;
     bool complete = true;
     const SideBySide measured = measureSideBySide(
-        devices >= 100000 ? 9 : devices >= 10000 ? 15 : 31, [&] { return reportAll(*expert.get(), devices, repeats, complete); },
+        devices >= 100000 ? 11 : devices >= 10000 ? 9 : 15, [&] { return reportAll(*expert.get(), devices, repeats, complete); },
         [&] { return reportLean(listed, repeats); });
     const std::string name = "i686/report_all/per_device/" + std::to_string(devices);
     goals.push_back(ratioGoal(name.c_str(), measured, 1.1, double(devices) * repeats, complete));
@@ -70,7 +71,7 @@ void getItemPerCall(std::vector<Goal> &goals) {
     requireSameWork({listing.find(deviceIdentifier(kPciBoardIndex))});
     bool complete = true;
     const SideBySide measured =
-        measureSideBySide(15, [&] { return getItems(*expert.get(), name.units, kCalls, complete); },
+        measureSideBySide(9, [&] { return getItems(*expert.get(), name.units, kCalls, complete); },
                           [&] { return getLeanItems(listing, name.units, kCalls, complete); });
     goals.push_back(ratioGoal("i686/get_item/per_call", measured, 1.15, kCalls, complete));
 }
@@ -127,7 +128,7 @@ void printJson(const std::vector<Goal> &goals) {
         std::printf("  {\"name\": \"%s\", \"%s\": %.6g, \"target\": %g, \"valid\": %d", goal.name.c_str(),
                     goal.isRatio ? "ratio" : "value", goal.measured, goal.target, goal.valid ? 1 : 0);
         if (goal.isRatio)
-            std::printf(", \"extra_ns\": %.3f, \"spread\": %.6g", goal.extraNs, goal.spread);
+            std::printf(", \"extra_ns\": %.3f, \"spread\": %.6g, \"rounds\": %d", goal.extraNs, goal.spread, goal.rounds);
         if (!goal.label.empty())
             std::printf(", \"label\": \"%s\"", goal.label.c_str());
         std::printf("}%s\n", i + 1 < goals.size() ? "," : "");

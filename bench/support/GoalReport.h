@@ -3,7 +3,8 @@
 //   value     or, for a goal that is no ratio (bytes and the like), the measured figure
 //   target    the most the ratio or value may be; a value without a target is only printed,
 //             with the benchmark's label as its unit (on a goal's line the label is a note)
-//   spread    the interquartile range of the rounds' ratios over their median, for a ratio
+//   spread    how far the ratio could move on another run (see SideBySide.h), for a ratio
+//   rounds    how many rounds the ratio is the median of
 //   valid     1 when the subject did all its work (every record delivered and the like)
 //   subject_s, floor_s  the median samples behind the ratio, for the reader
 //   extra_ns  the subject's time beyond its floor per unit of work (device, operation), so that
@@ -24,6 +25,7 @@ inline void reportGoal(benchmark::State &state, const SideBySide &measured, doub
     state.counters["extra_ns"] = (measured.subjectSeconds - measured.floorSeconds) * 1e9 / units;
     state.counters["ratio"] = measured.ratio;
     state.counters["spread"] = measured.spread;
+    state.counters["rounds"] = measured.rounds;
     state.counters["target"] = target;
     state.counters["valid"] = valid ? 1.0 : 0.0;
     state.counters["subject_s"] = measured.subjectSeconds;

@@ -13,6 +13,11 @@ namespace {
 constexpr uint32_t kFirstCapacity = 16;
 constexpr size_t kBytesPerEntry = sizeof(iDeviceNode *) + sizeof(uint32_t);
 
+// How much of a node a report prefetches: a prefetch never faults, so bytes past the object cost
+// only bandwidth, while a line of it not fetched ahead costs a miss.
+constexpr size_t kCacheLine = 64;
+constexpr size_t kNodeBytesAhead = 384;
+
 size_t slotCount(unsigned bits) { return size_t(1) << bits; }
 
 // Linear probing stays short while at most three slots in four are taken.
@@ -198,6 +203,17 @@ __attribute__((target("sse")))
 void DeviceInventory::prepareLookUp(uint32_t identifier) const noexcept {
     if (index_ != nullptr)
         __builtin_prefetch(index_ + slotOf(identifier));
+}
+
+#if defined(__i386__) && !defined(__SSE__)
+__attribute__((target("sse")))
+#endif
+void DeviceInventory::prepareRead(uint32_t identifier) const noexcept {
+    const char *node = reinterpret_cast<const char *>(findDevice(identifier));
+    if (node == nullptr)
+        return;
+    for (size_t offset = 0; offset < kNodeBytesAhead; offset += kCacheLine)
+        __builtin_prefetch(node + offset);
 }
 
 HRESULT DeviceInventory::listItemNames(zu::com::ItemNameList &names) {

@@ -47,6 +47,11 @@ public:
     // begins, for a caller that looks it up after other work: in a large inventory that slot is
     // otherwise a cache miss per look-up. Changes nothing.
     void prepareLookUp(uint32_t identifier) const noexcept;
+    // Caller holds the lock. Looks this identifier up and starts fetching the first bytes of the
+    // node it finds, where the runtime's attribute reads begin, for a caller that reads the node
+    // after other work: in a large inventory the nodes are otherwise cache misses, several each.
+    // Changes nothing, and touches nothing of the node but the cache.
+    void prepareRead(uint32_t identifier) const noexcept;
 
     // Appends the item name of every listed node, oldest first, to `names`: S_OK, or E_OUTOFMEMORY
     // with the names appended so far left in place.

@@ -234,11 +234,14 @@ HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSys
 }
 
 HRESULT fillProperties(DeviceInventory &inventory, uint32_t identifier, const WCHAR *itemName,
-                       IkxSysPropertyBag &bag, NodeText &text, std::optional<uint32_t> next) {
+                       IkxSysPropertyBag &bag, NodeText &text, std::optional<uint32_t> ahead,
+                       std::optional<uint32_t> afterAhead) {
     const Brindle::CzuLock guard = inventory.lock();
     iDeviceNode *node = inventory.findDevice(identifier);
-    if (next)
-        inventory.prepareLookUp(*next);
+    if (ahead)
+        inventory.prepareRead(*ahead);
+    if (afterAhead)
+        inventory.prepareLookUp(*afterAhead);
     if (node == nullptr)
         return KXSYS_E_NO_ITEM;
     translate(*node, itemName, bag, text);

@@ -23,9 +23,12 @@ HRESULT fillProperties(DeviceInventory &inventory, const WCHAR *itemName, IkxSys
 
 // The same for the listed device of a known identifier, whose item name is `itemName`: S_OK, or
 // KXSYS_E_NO_ITEM when no listed device has the identifier. The device's texts are read into
-// `text`, so that a caller filling many bags makes one text buffer for all of them; a caller that
-// fills the next one at once names its identifier in `next`, to have its look-up prepared.
+// `text`, so that a caller filling many bags makes one text buffer for all of them. A caller that
+// fills more of them at once names one it fills soon in `ahead`, whose node starts coming into
+// the cache while this one is read, and the one after that in `afterAhead`, whose look-up is
+// prepared likewise. Neither changes what is filled.
 HRESULT fillProperties(DeviceInventory &inventory, uint32_t identifier, const WCHAR *itemName,
-                       IkxSysPropertyBag &bag, NodeText &text, std::optional<uint32_t> next = std::nullopt);
+                       IkxSysPropertyBag &bag, NodeText &text, std::optional<uint32_t> ahead = std::nullopt,
+                       std::optional<uint32_t> afterAhead = std::nullopt);
 
 } // namespace zu::devices

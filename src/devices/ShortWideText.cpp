@@ -26,21 +26,19 @@ void ShortWideText::assignUnitByUnit(const char *text) {
 }
 
 // Whether `text` fits the object (and, with asciiOnly, has only units below 0x80), and is then
-// held; otherwise the object holds the empty text and the caller takes the long way.
+// held; otherwise the object holds the empty text and the caller takes the long way. Measured
+// first (bounded by the object), so that the test and the copy each run over a known length.
 bool ShortWideText::copiedShortText(const char *text, bool asciiOnly) {
     onHeap_ = false;
-    for (size_t i = 0; i <= kInlineUnits; ++i) {
-        const unsigned char unit = static_cast<unsigned char>(text[i]);
-        if (unit == 0) {
-            inline_[i] = 0;
-            return true;
-        }
-        if (asciiOnly && unit >= 0x80)
-            break;
-        inline_[i] = WCHAR(unit);
+    const size_t n = strnlen(text, kInlineUnits + 1);
+    if (n > kInlineUnits || (asciiOnly && !isAscii(text, n))) {
+        inline_[0] = 0;
+        return false;
     }
-    inline_[0] = 0;
-    return false;
+    for (size_t i = 0; i < n; ++i)
+        inline_[i] = WCHAR(static_cast<unsigned char>(text[i]));
+    inline_[n] = 0;
+    return true;
 }
 
 void ShortWideText::copyUnits(const char *text, size_t n) {

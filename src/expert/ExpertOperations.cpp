@@ -19,6 +19,10 @@ namespace {
 
 using zu::com::CZUComPtr;
 
+// How many devices ahead of the one being filled a report fetches the node: in a lab larger than
+// the caches a node takes about as long to arrive as filling two or three devices' bags.
+constexpr size_t kReadAhead = 3;
+
 CZUComPtr<IkxSysPropertyBag4> newBag() {
     return CZUComPtr<IkxSysPropertyBag4>::attach(zu::propertybag::createBag());
 }
@@ -54,12 +58,14 @@ HRESULT STDMETHODCALLTYPE ZUVORNSysApiExpert::ReportAllItems(IkxSysItemCollector
             const uint32_t identifier = identifiers[i];
             CZUComPtr<IkxSysPropertyBag4> bag = newBag();
             const zu::devices::ItemNameUnits name = zu::devices::itemNameUnits(identifier);
-            std::optional<uint32_t> next;
-            if (i + 1 < identifiers.size())
-                next = identifiers[i + 1];
+            std::optional<uint32_t> ahead, afterAhead;
+            if (i + kReadAhead < identifiers.size())
+                ahead = identifiers[i + kReadAhead];
+            if (i + kReadAhead + 1 < identifiers.size())
+                afterAhead = identifiers[i + kReadAhead + 1];
             // A device that left since the listing is skipped; any other failure of the fill ends
             // the report, since the bag is incomplete. Bags handed over already stay the host's.
-            if (zu::devices::fillProperties(inventory_, identifier, name.c_str(), *bag.get(), text, next) ==
+            if (zu::devices::fillProperties(inventory_, identifier, name.c_str(), *bag.get(), text, ahead, afterAhead) ==
                 KXSYS_E_NO_ITEM)
                 continue;
             handToCollector(*collector, bag.get());

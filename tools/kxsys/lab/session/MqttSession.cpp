@@ -71,6 +71,7 @@ struct MqttSession::State {
     std::map<int, std::vector<std::string>> subscriptions; // SUBSCRIBE message id -> its filters
     std::thread network;
     std::atomic<bool> stopping{false};
+    bool hasWill = false; // a reset of the connection would make the broker publish it
 
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -368,6 +369,7 @@ MqttSession::MqttSession(const BrokerAccess &access, const std::string &clientId
                                              will->payload.data(), 1, true, nullptr);
         if (rc != MOSQ_ERR_SUCCESS)
             throw SetupError(std::string("cannot set the connection's will: ") + mosquitto_strerror(rc));
+        state_->hasWill = true;
     }
 }
 
@@ -482,12 +484,16 @@ void MqttSession::disconnect() {
     stopNetwork(true);
 }
 
-// The network thread ends within a loop period. A clean stop then drops what the broker sent
-// meanwhile (an echo of the station's own last status: closed unread, the socket would reset,
-// and a broker that sees the reset before the DISCONNECT publishes the will) and writes the
-// DISCONNECT, after which the library closes the socket.
+// With a will, the network thread ends within a loop period; a clean stop then drops what the
+// broker sent meanwhile (an echo of the station's own last status: closed unread, the socket
+// would reset, and a broker that sees the reset before the DISCONNECT publishes the will) and
+// writes the DISCONNECT, after which the library closes the socket. Without one a reset costs
+// nothing: the DISCONNECT wakes the network thread from its wait on the socket at once.
 void MqttSession::stopNetwork(bool clean) {
     state_->stopping = true;
+    const bool guardsWill = clean && state_->hasWill;
+    if (clean && !guardsWill)
+        mosquitto_disconnect(state_->client);
     {
         std::lock_guard<std::mutex> guard(state_->mutex);
         state_->changed.notify_all();
@@ -496,6 +502,10 @@ void MqttSession::stopNetwork(bool clean) {
         state_->network.join();
     if (!clean || mosquitto_socket(state_->client) < 0)
         return;
+    if (!guardsWill) {
+        mosquitto_loop_write(state_->client, 1);
+        return;
+    }
     discardPendingInput(mosquitto_socket(state_->client));
     mosquitto_disconnect(state_->client);
     if (mosquitto_socket(state_->client) >= 0)

@@ -24,24 +24,18 @@ namespace {
 
 bool ofSession(const LabDevice &device, const LabStation &station) { return device.session == station.session; }
 
-// A status of an earlier connection of the run that wrote the station's status, come late: a
-// client library sends again, on its next connection, what the last one left unacknowledged.
-// One run's times are texts of one form, ISO 8601 UTC, which order as the times do.
-bool isLateCopy(const StationStatus &status, const LabStation &station) {
-    return !status.instance.empty() && status.instance == station.instance && status.since &&
-           *status.since < station.instanceLatest;
-}
-
-bool isLateRecord(const StationStatus &record, const StationStatus &kept) {
-    return !record.instance.empty() && record.instance == kept.instance && record.since && kept.since &&
-           *record.since < *kept.since;
+// A status (or session record) of an earlier connection of the run that wrote the latest one,
+// come late: a client library sends again, on its next connection, what the last one left
+// unacknowledged. One run's times are texts of one form, ISO 8601 UTC, which order as the times do.
+bool isLateCopy(const StationStatus &status, const std::string &instance, const std::string &latestSince) {
+    return !status.instance.empty() && status.instance == instance && status.since && *status.since < latestSince;
 }
 
 } // namespace
 
 void LabState::takeStatus(const LabMessage &message, const ChangeSink *tell) {
     LabStation &station = this->station(message.station);
-    if (isLateCopy(message.status, station))
+    if (isLateCopy(message.status, station.instance, station.instanceLatest))
         return;
     if (message.status.instance != station.instance) {
         station.instance = message.status.instance;
@@ -92,7 +86,7 @@ void LabState::useSession(LabStation &station, const StationStatus &status) {
 // Kept for the station's will; of use at once to a station whose status is that run's will.
 void LabState::takeSessionRecord(const LabMessage &message, const ChangeSink *tell) {
     StationStatus &kept = sessionRecords_[message.station];
-    if (isLateRecord(message.status, kept))
+    if (isLateCopy(message.status, kept.instance, kept.since.value_or(std::string())))
         return;
     kept = message.status;
     const auto found = stations_.find(message.station);

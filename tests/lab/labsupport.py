@@ -63,6 +63,8 @@ class Broker:
     """Mosquitto from the distribution as a plain process: a password listener and a TLS one."""
 
     kind = "mosquitto"
+    # Whether the broker speaks MQTT 5, so learns the largest packet its client takes.
+    speaks_mqtt5 = True
 
     def __init__(self, folder, certificates, persistence=False, extra_config=()):
         self.folder = folder
@@ -155,6 +157,7 @@ class AedesBroker(Broker):
     certificates. It keeps nothing across a restart."""
 
     kind = "aedes"
+    speaks_mqtt5 = False
 
     def _write_files(self):
         if self.persistence:

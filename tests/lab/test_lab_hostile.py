@@ -234,7 +234,7 @@ def test_a_message_within_the_limit_that_memory_cannot_hold_is_skipped_and_said(
 
 
 @needs_native
-def test_a_broker_that_honours_the_limit_never_sends_the_huge_message(kxsys, broker):
+def test_a_huge_retained_message_is_left_out_and_a_broker_that_honours_the_limit_never_sends_it(kxsys, broker):
     retain(broker, "alpha", f"{ROOT}/alpha/status", status_message())
     big = os.path.join(kxsys.folder, "big-status")
     with open(big, "wb") as f:
@@ -242,10 +242,15 @@ def test_a_broker_that_honours_the_limit_never_sends_the_huge_message(kxsys, bro
     retain(broker, "bravo", f"{ROOT}/bravo/status", payload_file=big)
     status, out, err, peak = memory_case(kxsys, ["lab", "--broker", broker.url(), "--json",
                                                  *viewer(kxsys, broker)], LIMIT_MB)
-    print(f"40 MB status on Mosquitto: peak {peak:.0f} MB resident")
+    print(f"40 MB status on {broker.kind}: peak {peak:.0f} MB resident")
     assert status == 0, err
     assert [line["station"] for line in json.loads(out)] == ["alpha"]
-    assert peak < 40, peak
+    if broker.speaks_mqtt5:
+        assert peak < 40, peak
+    else:
+        # An MQTT 3.1.1 broker cannot learn the limit: the client library may take the packet in
+        # before the view drops it, as from a broker that ignores the limit.
+        assert peak < 64 + 2.1 * 40, peak
 
 
 def test_max_message_changes_the_limit(kxsys, broker):

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -528,6 +529,54 @@ TEST_P(DatabaseAwayTest, PastItsBoundTheRecorderRecordsAWindowInsteadOfInventing
     EXPECT_GE(*a[0].to->after, awaySince - 1);
     // Every device the lab holds has its one open interval.
     EXPECT_EQ(store->presentIntervals().size(), 10u);
+}
+
+// Between commits the recorder writes what comes into an open transaction; changes dropped past
+// the bound after they went in must leave with it, and the lab's whole take their place.
+TEST_P(RecorderTest, PastItsBoundTheChangesWrittenBeforeTheCommitGoWithTheBacklog) {
+    std::mutex mutex;
+    std::condition_variable committed;
+    int commits = 0;
+    RecordOptions options;
+    options.database = db->spec();
+    options.commitInterval = 1s;
+    options.backlogLimit = 8;
+    Recorder rec(options, "zuvornsys", said.sink(), [&](size_t, std::chrono::steady_clock::time_point) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++commits;
+        committed.notify_all();
+    });
+    FakeLab lab(rec);
+    lab.online("bench-07", T0, false);
+    lab.whole();
+    ASSERT_TRUE(rec.flush(10s));
+    // Right after a commit of the beat: the next is an interval away.
+    lab.put("bench-07", labDevice("00000100", "SER-BEAT", "1/0/0"), T1);
+    std::unique_lock<std::mutex> lock(mutex);
+    const int before = commits;
+    ASSERT_TRUE(committed.wait_for(lock, 5s, [&] { return commits > before; }));
+    const int beat = commits;
+    lock.unlock();
+    for (int i = 0; i < 5; ++i)
+        lab.put("bench-07", labDevice("0000020" + std::to_string(i), "SER-DROP-" + std::to_string(i), "1/0/0"),
+                isoTime(at(T2) + i));
+    std::this_thread::sleep_for(300ms); // written into the open transaction, in steps
+    for (int i = 5; i < 10; ++i)
+        lab.put("bench-07", labDevice("0000020" + std::to_string(i), "SER-DROP-" + std::to_string(i), "1/0/0"),
+                isoTime(at(T2) + i));
+    lock.lock();
+    const bool noCommitBetween = commits == beat;
+    lock.unlock();
+    ASSERT_TRUE(rec.flush(10s));
+    ASSERT_TRUE(noCommitBetween) << "a commit came before the bound was passed: the case did not happen";
+    auto store = reader();
+    for (int i = 0; i < 5; ++i) {
+        const std::vector<IntervalRow> rows = store->intervalsOfSerial("SER-DROP-" + std::to_string(i));
+        ASSERT_EQ(rows.size(), 1u) << i;
+        EXPECT_FALSE(rows[0].to) << i;
+        EXPECT_EQ(rows[0].from.known, Known::Window) << i << ": its told arrival went with the backlog";
+    }
+    EXPECT_EQ(store->presentIntervals().size(), 11u); // every device the lab holds, once
 }
 
 TEST_P(RecorderTest, KilledMidBurstAndStartedAgainTheDatabaseIsConsistent) {

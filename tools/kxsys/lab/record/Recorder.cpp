@@ -11,6 +11,10 @@ namespace {
 constexpr std::chrono::seconds kLongestBackOff{30};
 constexpr std::chrono::minutes kPruneEvery{10};
 constexpr int kPruneBatch = 500;
+// How often what came is written into the open transaction between commits (at most a fifth of
+// the commit interval), and how long before a commit that begins.
+constexpr std::chrono::milliseconds kLongestWriteStep{50};
+constexpr std::chrono::milliseconds kWriteAhead{1000};
 // A time-less removal this soon after a station came back is the station clearing what went in
 // its absence.
 constexpr int64_t kReturnSeconds = 120;
@@ -31,7 +35,8 @@ RecordedChange::Kind kindOf(LabChange::Kind kind) {
 Recorder::Recorder(const RecordOptions &options, std::string root, std::function<void(const std::string &)> say,
                    CommitObserver observer)
     : options_(options), database_(parseHistoryDatabase(options.database, options.passwordFile)),
-      root_(std::move(root)), say_(std::move(say)), observer_(std::move(observer)), backOff_(options.commitInterval) {
+      root_(std::move(root)), say_(std::move(say)), observer_(std::move(observer)),
+      writeStep_(std::min(kLongestWriteStep, options.commitInterval / 5)), backOff_(options.commitInterval) {
     store_ = openHistoryStore(database_, StoreMode::Record);
     store_->lockRecorder(root_);
     writer_ = std::make_unique<HistoryWriter>(*store_, root_);
@@ -152,18 +157,30 @@ bool Recorder::connect() {
     }
 }
 
-bool Recorder::commitPending() {
+// Writes what was taken and not written yet into the open transaction (beginning it), and with
+// `commit` commits it. A failure rolls back: every change not committed stays pending, to be
+// written again from the start by the next writer.
+bool Recorder::writePending(bool commit) {
     if (pending_.empty())
         return true;
     try {
-        store_->begin();
-        for (const Queued &queued : pending_)
-            writer_->apply(queued.change);
+        if (!inTransaction_) {
+            store_->begin();
+            inTransaction_ = true;
+        }
+        for (; written_ < pending_.size(); ++written_)
+            writer_->apply(pending_[written_].change);
+        if (!commit)
+            return true;
         store_->markRecorderAlive(root_, nowSeconds());
         store_->commit();
+        inTransaction_ = false;
+        written_ = 0;
     } catch (const std::exception &error) {
         if (store_)
             store_->rollback();
+        inTransaction_ = false;
+        written_ = 0;
         away(error.what());
         return false;
     }
@@ -179,6 +196,19 @@ bool Recorder::commitPending() {
     isAway_ = false;
     backOff_ = options_.commitInterval;
     return true;
+}
+
+// The pending changes were dropped (past the bound) after some went into the open transaction:
+// the transaction and the writer's memory of it go, and the next connection starts from what is
+// committed.
+void Recorder::discardWritten() {
+    if (!inTransaction_)
+        return;
+    store_->rollback();
+    inTransaction_ = false;
+    written_ = 0;
+    writer_.reset();
+    store_.reset();
 }
 
 // One small transaction at a time, between commits, so that a large deletion never holds the
@@ -209,12 +239,21 @@ void Recorder::pruneStep() {
 void Recorder::run() noexcept {
     auto nextCommit = std::chrono::steady_clock::now() + options_.commitInterval;
     for (;;) {
-        bool stopping = false;
+        bool stopping = false, commitNow = false, dropped = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait_until(lock, nextCommit, [this] { return stop_ || flushNow_; });
+            // Between commits, a step now and then writes what came, in the last second before
+            // the commit (a transaction is never open much longer); away, only the back-off.
+            auto wakeAt = nextCommit;
+            if (!isAway_) {
+                const auto now = std::chrono::steady_clock::now();
+                wakeAt = std::min(nextCommit, std::max(now + writeStep_, nextCommit - kWriteAhead));
+            }
+            wake_.wait_until(lock, wakeAt, [this] { return stop_ || flushNow_; });
             stopping = stop_;
+            commitNow = stop_ || flushNow_ || std::chrono::steady_clock::now() >= nextCommit;
             flushNow_ = false;
+            dropped = dropPending_;
             if (dropPending_)
                 pending_.clear();
             dropPending_ = false;
@@ -224,8 +263,10 @@ void Recorder::run() noexcept {
             inFlight_ = pending_.size();
             oldestPending_ = pending_.empty() ? std::nullopt : std::optional<int64_t>(pending_.front().change.seen);
         }
-        bool written = connect() && commitPending();
-        if (written && !stopping)
+        if (dropped)
+            discardWritten();
+        const bool written = connect() && writePending(commitNow);
+        if (written && commitNow && !stopping)
             pruneStep();
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -241,10 +282,13 @@ void Recorder::run() noexcept {
                      " changes are not recorded (the next recorder records them as a window)");
             return;
         }
-        // A steady beat: the next commit an interval after this one began, not after it ended,
-        // so that a change waits at most one interval and one commit.
+        // A steady beat: the next commit an interval after this one was due, not after it ended,
+        // so that a change waits at most one interval and what is left to write at the commit.
         const auto now = std::chrono::steady_clock::now();
-        nextCommit = written ? std::max(nextCommit + options_.commitInterval, now) : now + backOff_;
+        if (!written)
+            nextCommit = now + backOff_;
+        else if (commitNow)
+            nextCommit = std::max(nextCommit + options_.commitInterval, now);
     }
 }
 

@@ -1,7 +1,9 @@
 // The record outlet: keeps the lab's history in a database. The lab's thread only queues copies
-// of the changes; the recorder's own thread commits them at most every commit interval, keeps
-// them while the database is away (up to a bound, then a window), retries with a back-off and
-// prunes what is older than --keep-days in small transactions.
+// of the changes; the recorder's own thread writes them into an open transaction as they come
+// (in the last second before a commit) and commits at most every commit interval, so that a
+// commit has only the last moment's changes left to write. It keeps the changes until they are
+// committed (while the database is away up to a bound, then a window), retries with a back-off
+// and prunes what is older than --keep-days in small transactions.
 #pragma once
 
 #include "lab/model/LabOutlet.h"
@@ -54,7 +56,8 @@ private:
     void enqueue(RecordedChange change, const LabModel *lab);
     void run() noexcept;
     bool connect();
-    bool commitPending();
+    bool writePending(bool commit);
+    void discardWritten();
     void pruneStep();
     void away(const std::string &reason);
 
@@ -63,6 +66,7 @@ private:
     const std::string root_;
     const std::function<void(const std::string &)> say_;
     const CommitObserver observer_;
+    const std::chrono::milliseconds writeStep_;
 
     // lab thread only
     std::map<std::string, int64_t> offlineAt_; // station -> when it last went offline
@@ -82,7 +86,9 @@ private:
     // recorder thread only
     std::unique_ptr<HistoryStore> store_;
     std::unique_ptr<HistoryWriter> writer_;
-    std::deque<Queued> pending_;
+    std::deque<Queued> pending_; // taken from incoming_, not committed yet
+    size_t written_ = 0;         // the first of pending_ written into the open transaction
+    bool inTransaction_ = false;
     bool isAway_ = false;
     std::chrono::milliseconds backOff_;
     std::chrono::steady_clock::time_point nextPrune_;

@@ -10,6 +10,7 @@ import re
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import tempfile
 
@@ -107,11 +108,19 @@ def readme_lab():
     shutil.rmtree(root, ignore_errors=True)
 
 
-def listening(port):
+def listening(port, tls=False):
+    """Whether the port takes a connection. A TLS port is asked with a whole handshake closed by
+    its close-notify: a bare connect and close makes the broker log an SSL error."""
     try:
-        socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+        with socket.create_connection(("127.0.0.1", port), timeout=0.5) as plain:
+            if tls:
+                context = ssl.create_default_context()
+                context.check_hostname = False
+                context.verify_mode = ssl.CERT_NONE
+                with context.wrap_socket(plain) as secured:
+                    secured.unwrap()
         return True
-    except OSError:
+    except (OSError, ssl.SSLError):
         return False
 
 
@@ -162,8 +171,8 @@ def test_the_readmes_lab_runs_as_written(kxsys, readme_lab):
             broker = subprocess.Popen(["mosquitto", "-c", lab.config], stdout=log, stderr=subprocess.STDOUT,
                                       start_new_session=True)
             running.append(broker)
-            assert wait_for(lambda: broker.poll() is not None or all(
-                listening(port) for port in (lab.plain_port, lab.tls_port)), 10) and broker.poll() is None, (
+            assert wait_for(lambda: broker.poll() is not None or (
+                listening(lab.plain_port) and listening(lab.tls_port, tls=True)), 10) and broker.poll() is None, (
                 read(log.name), read(os.path.join(lab.root, "var/log/mosquitto/mosquitto.log")))
         elif "kxsys publish" in text:
             station = start_shell(text, "station")

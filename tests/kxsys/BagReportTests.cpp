@@ -2,11 +2,13 @@
 #include "support/FakeBag.h"
 #include "com/ComPtr.h"
 #include "report/BagReader.h"
+#include "report/DeviceJson.h"
 #include "report/JsonOutput.h"
 #include "report/TableOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace kxsys {
@@ -47,6 +49,28 @@ TEST(BagReport, JsonHasNativeTypesNamedTagsAndHexForUnknownOnes) {
             "0x2000000": "2016-02-29T12:34:56Z"
         }})");
     EXPECT_EQ(json, expected) << json.dump(2);
+}
+
+// A station writes its properties in tag order; another writer may not: either way the record
+// read back is in tag order, with the same values.
+TEST(BagReport, JsonReadBackIsInTagOrderWhateverOrderItWasWrittenIn) {
+    ComPtr<FakeBag> bag = bagOfEveryType();
+    const Json written = deviceJson(readBag(bag.get()));
+    std::string reversed = "{\"item\":\"00001a2b\",\"properties\":{";
+    const Json &properties = written["properties"];
+    for (auto property = properties.items().begin(); property != properties.items().end(); ++property)
+        reversed.insert(reversed.find('{', 1) + 1, Json(property.key()).dump() + ":" + property.value().dump() +
+                                                       (property == properties.items().begin() ? "" : ","));
+    reversed += "}}";
+    const std::optional<DeviceFromJson> inOrder = readDeviceJson(written.dump());
+    const std::optional<DeviceFromJson> backwards = readDeviceJson(reversed);
+    ASSERT_TRUE(inOrder);
+    ASSERT_TRUE(backwards) << reversed;
+    ASSERT_EQ(backwards->device.properties.size(), properties.size());
+    EXPECT_TRUE(std::is_sorted(backwards->device.properties.begin(), backwards->device.properties.end(),
+                               [](const Property &a, const Property &b) { return a.tag < b.tag; }))
+        << reversed;
+    EXPECT_EQ(deviceJson(backwards->device), deviceJson(inOrder->device)) << reversed;
 }
 
 TEST(BagReport, ReadingTakesNoReferenceItKeeps) {

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace kxsys::lab {
 namespace {
@@ -85,18 +90,40 @@ TEST(MessagePool, BatchesAreAppliedInTheirOrderHoweverTheirReadingInterleaves) {
             inOrder([&] {
                 std::lock_guard<std::mutex> guard(mutex);
                 for (size_t i = 0; i < batch.size(); ++i)
-                    applied.emplace_back(batch.topic(i));
+                    applied.push_back(std::string(batch.topic(i)) + " " + std::string(batch.payload(i)));
             });
         },
         4);
+    // Payloads of every size up to a few KB: batches end on their count or on their bytes.
     std::vector<std::string> pushed;
     for (int i = 0; i < 256 * 12 + 7; ++i) {
-        pushed.push_back("t" + std::to_string(i));
-        pool.push(pushed.back(), "p");
+        const std::string topic = "t" + std::to_string(i);
+        const std::string payload(size_t(i * 37 % 3000), char('a' + i % 26));
+        pushed.push_back(topic + " " + payload);
+        pool.push(topic, payload);
     }
     pool.drain();
     EXPECT_EQ(applied, pushed);
 }
+
+#ifdef __linux__
+// A process held to fewer CPUs than the machine has reads with as many threads as it may use.
+TEST(MessagePool, ReadsWithNoMoreThreadsThanTheProcessMayUse) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const size_t onOne = MessagePool::defaultThreads();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(onOne, 1u);
+    EXPECT_EQ(MessagePool::defaultThreads(), std::clamp<size_t>(size_t(CPU_COUNT(&before)) - 1, 1, 4));
+}
+#endif
 
 } // namespace
 } // namespace kxsys::lab

@@ -52,7 +52,7 @@ std::optional<ULONG> numberedTag(const std::string &name) {
     return tag ? std::optional<ULONG>(*tag) : std::nullopt;
 }
 
-std::optional<Property> typedValue(ULONG tag, ULONG type, const Scalar &value) {
+std::optional<Property> typedValue(ULONG tag, ULONG type, Scalar &value) {
     Property property{tag, type, {}};
     switch (type) {
     case kxSysTypeBool:
@@ -92,7 +92,7 @@ std::optional<Property> typedValue(ULONG tag, ULONG type, const Scalar &value) {
     case kxSysTypeString:
         if (value.kind != Scalar::Kind::Text)
             return std::nullopt;
-        property.value = value.text;
+        property.value = std::move(value.text);
         break;
     default:
         break; // timestamps and unknown types: kept as present, without a value
@@ -101,7 +101,7 @@ std::optional<Property> typedValue(ULONG tag, ULONG type, const Scalar &value) {
 }
 
 // A tag given by number carries no type: its JSON kind says what it is.
-std::optional<Property> untypedValue(ULONG tag, const Scalar &value) {
+std::optional<Property> untypedValue(ULONG tag, Scalar &value) {
     switch (value.kind) {
     case Scalar::Kind::Bool: return typedValue(tag, kxSysTypeBool, value);
     case Scalar::Kind::Unsigned: return typedValue(tag, kxSysTypeULong, value);
@@ -113,7 +113,7 @@ std::optional<Property> untypedValue(ULONG tag, const Scalar &value) {
     return Property{tag, 0, {}};
 }
 
-std::optional<Property> propertyNamed(const std::string &name, const Scalar &value) {
+std::optional<Property> propertyNamed(const std::string &name, Scalar &value) {
     if (const std::optional<NamedTagType> named = tagNamed(name))
         return typedValue(named->tag, named->type, value);
     if (const std::optional<ULONG> tag = numberedTag(name))
@@ -125,6 +125,8 @@ std::optional<Property> propertyNamed(const std::string &name, const Scalar &val
 // members item, properties, station, since and session (others are skipped), and in properties one
 // scalar per tag.
 class DeviceReader final : public nlohmann::json_sax<Json> {
+    static constexpr size_t kTypicalProperties = 32; // a device of the maker's has about 20
+
 public:
     bool null() override { return scalar(Scalar{}); }
     bool boolean(bool value) override {
@@ -154,7 +156,7 @@ public:
     bool string(string_t &value) override {
         Scalar s;
         s.kind = Scalar::Kind::Text;
-        s.text = std::move(value);
+        s.text = value; // copied, not taken: the parser's buffer keeps its room for the next text
         return scalar(std::move(s));
     }
     bool binary(binary_t &) override { return false; }
@@ -164,7 +166,7 @@ public:
     bool start_array(std::size_t) override { return open(false); }
     bool end_array() override { return close(); }
     bool key(string_t &value) override {
-        key_ = std::move(value);
+        key_.assign(value); // both keep their room: no allocation per key
         return true;
     }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
@@ -172,8 +174,11 @@ public:
     std::optional<DeviceFromJson> result() {
         if (!sawItem_ || !sawProperties_ || published_.device.item.empty())
             return std::nullopt;
-        std::stable_sort(published_.device.properties.begin(), published_.device.properties.end(),
-                         [](const Property &a, const Property &b) { return a.tag < b.tag; });
+        // A station writes its properties in tag order: sorting is for other writers.
+        std::vector<Property> &properties = published_.device.properties;
+        const auto byTag = [](const Property &a, const Property &b) { return a.tag < b.tag; };
+        if (!std::is_sorted(properties.begin(), properties.end(), byTag))
+            std::stable_sort(properties.begin(), properties.end(), byTag);
         return std::move(published_);
     }
 
@@ -189,6 +194,8 @@ private:
             return object;
         case 1:
             if (key_ == Fields::properties) {
+                if (object)
+                    published_.device.properties.reserve(kTypicalProperties);
                 sawProperties_ = object;
                 depth_ = object ? 2 : 1;
                 return object;

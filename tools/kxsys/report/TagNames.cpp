@@ -9,7 +9,7 @@ namespace {
 
 struct NamedTag {
     ULONG tag;
-    const char *name;
+    std::string_view name; // its length known: a lookup compares few bytes
     ULONG type; // the type the expert gives the tag
 };
 
@@ -23,7 +23,7 @@ constexpr NamedTag kTagNames[] = {KXSYS_PROPERTY_TAGS(KXSYS_NAMED_TAG)};
 std::string tagName(ULONG tag) {
     for (const NamedTag &named : kTagNames)
         if (named.tag == tag)
-            return named.name;
+            return std::string(named.name);
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(tag));
     return hex;

@@ -19,7 +19,7 @@ public:
     bool number_float(number_float_t, const string_t &) override { return scalar(std::string_view()); }
     bool binary(binary_t &) override { return false; }
     bool string(string_t &value) override {
-        text_ = std::move(value);
+        text_.assign(value); // the parser's buffer keeps its room for the next text
         isText_ = true;
         const bool kept = scalar(std::string_view(text_));
         isText_ = false;
@@ -31,7 +31,7 @@ public:
     bool start_array(std::size_t) override { return open(false); }
     bool end_array() override { return close(); }
     bool key(string_t &value) override {
-        key_ = std::move(value);
+        key_.assign(value);
         return true;
     }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }

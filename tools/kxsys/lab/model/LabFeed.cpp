@@ -10,8 +10,8 @@ namespace kxsys::lab {
 namespace {
 
 constexpr size_t kWarningWidth = 300;
-// How often the command's thread looks at a first retained set still coming: a pause shorter
-// than this does not leave the last messages waiting for a full batch.
+// How often the command's thread looks at a first retained set still coming, and how long a
+// pause leaves the last messages waiting for a full batch.
 constexpr auto kFlushPeriod = std::chrono::milliseconds(2);
 // A lab is whole as far as the stations it knows go: a station whose first message has not
 // come yet is unknown. A pause this long in the delivery, with every known station whole, ends
@@ -180,7 +180,9 @@ bool LabFeed::runUntilWhole(Clock::duration cap) {
             wholeSeen_.wait_for(lock, kFlushPeriod, [this] { return failure_ || !feedFailure_.empty(); });
             if (failure_ || !feedFailure_.empty())
                 return false;
-            if (subscribed_ && lab_.whole() && quietFor(std::min<Clock::duration>(kSettle, options_.wait)))
+            // The pause first: asking every station whether it is whole holds the model's lock
+            // while the delivery goes on.
+            if (subscribed_ && quietFor(std::min<Clock::duration>(kSettle, options_.wait)) && lab_.whole())
                 break;
             // A set still short ends once the delivery paused for the wait, on a connection that
             // subscribed: a lost one starts over when it is back.
@@ -189,6 +191,10 @@ bool LabFeed::runUntilWhole(Clock::duration cap) {
         }
         if (Clock::now() >= end)
             return false;
+        // While messages come, batches fill up on their own; a partial one is handed over only
+        // once the delivery paused.
+        if (!quietFor(kFlushPeriod))
+            continue;
         std::lock_guard<std::mutex> intake(intake_);
         pool_.flush();
     }

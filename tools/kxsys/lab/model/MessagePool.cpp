@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace kxsys::lab {
 namespace {
 
@@ -13,10 +17,15 @@ constexpr size_t kMostWaiting = 8; // batches handed over and not yet taken by a
 
 // All or nothing: a message that does not fit in memory leaves the batch as it was.
 void MessageBatch::add(std::string_view topic, std::string_view payload) {
-    if (bytes_.empty())
+    if (bytes_.empty()) {
         bytes_.reserve(kBatchBytes);
+        spans_.reserve(kBatchSize);
+    }
+    // Room for the span before the bytes go in; grown by doubling, never by one (a reserve of one
+    // more would copy the spans on every message).
+    if (spans_.size() == spans_.capacity())
+        spans_.reserve(std::max(kBatchSize, spans_.capacity() * 2));
     const size_t at = bytes_.size();
-    spans_.reserve(spans_.size() + 1);
     try {
         bytes_.append(topic);
         bytes_.append(payload);
@@ -51,10 +60,22 @@ void MessagePool::stop() {
     threads_.clear();
 }
 
-size_t MessagePool::defaultThreads() {
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<size_t>(cores - 1, 1, 4);
+namespace {
+
+// The CPUs this process may run on, not the machine's: more readers than CPUs only take turns
+// with the network thread.
+size_t usableCpus() {
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return size_t(CPU_COUNT(&allowed));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }
+
+} // namespace
+
+size_t MessagePool::defaultThreads() { return std::clamp<size_t>(usableCpus() - 1, 1, 4); }
 
 void MessagePool::push(std::string_view topic, std::string_view payload) {
     filling_.add(topic, payload);

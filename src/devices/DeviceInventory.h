@@ -71,9 +71,9 @@ private:
     // node's entries through the index by the identifier it reads, which is the one it was listed
     // under while the runtime keeps a node's identifier; an index by node would cost another 10
     // bytes per device. A node found under none of its identifier's entries (one whose identifier
-    // changed) is looked for by a scan of the whole list. The one case that leaves an entry behind
-    // is a node listed twice with its identifier changed in between and still listed under the
-    // new one at its removal.
+    // changed, or one never listed) is looked for by a scan of the whole list. The one case this
+    // misses: a node announced as inserted twice with its identifier changed in between keeps its
+    // older entry when it is removed while reading the newer identifier.
     static constexpr uint32_t kEmptySlot = UINT32_MAX;
 
     size_t slotOf(uint32_t identifier) const noexcept;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "devices/MakerIds.h"
 #include "vornSim.h"
@@ -89,7 +90,13 @@ std::string deviceFile(uint32_t count) {
     return file;
 }
 
+// Nothing but this changes the simulated tree in a benchmark, so a tree that holds the devices
+// asked for already is left as it is: loading the same file again would only parse it and
+// announce nothing.
 void loadDevices(uint32_t count) {
+    static std::optional<uint32_t> loaded;
+    if (loaded == count)
+        return;
     // Worlds are switched back and forth; their files are made once.
     static std::map<uint32_t, std::string> files;
     auto file = files.find(count);
@@ -100,6 +107,7 @@ void loadDevices(uint32_t count) {
         std::exit(2);
     }
     vornSimWaitIdle();
+    loaded = count;
 }
 
 } // namespace bench

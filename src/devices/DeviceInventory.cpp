@@ -144,24 +144,55 @@ void DeviceInventory::compact() noexcept {
     rebuildIndex();
 }
 
-std::optional<uint32_t> DeviceInventory::removeAll(iDeviceNode *node) {
+std::optional<uint32_t> DeviceInventory::removeAll(iDeviceNode *node, uint32_t identifier) {
     if (count_ == 0 || node == nullptr)
         return std::nullopt;
+    std::optional<uint32_t> oldestIdentifier;
+    if (removeListedUnder(node, identifier))
+        oldestIdentifier = identifier;
+    else
+        oldestIdentifier = removeByScan(node);
+    if (count_ == 0)
+        releaseStorage();
+    else if (used_ - count_ > count_)
+        compact(); // more removed entries than listed ones: the scans stay proportional to the list
+    return oldestIdentifier;
+}
+
+// Every entry of this node under this identifier, one probe of its run each: after a removal the
+// run has shifted, so the next probe starts over. A node is listed more than once only when the
+// runtime announced it so.
+bool DeviceInventory::removeListedUnder(iDeviceNode *node, uint32_t identifier) noexcept {
+    const size_t mask = slotCount(indexBits_) - 1;
+    bool removed = false;
+    for (;;) {
+        size_t slot = slotOf(identifier);
+        while (index_[slot] != kEmptySlot &&
+               (identifiers_[index_[slot]] != identifier || nodes_[index_[slot]] != node))
+            slot = (slot + 1) & mask;
+        if (index_[slot] == kEmptySlot)
+            return removed;
+        removeAt(index_[slot]);
+        removed = true;
+    }
+}
+
+std::optional<uint32_t> DeviceInventory::removeByScan(iDeviceNode *node) noexcept {
     std::optional<uint32_t> oldestIdentifier;
     for (uint32_t position = 0; position < used_; ++position) {
         if (nodes_[position] != node)
             continue;
         if (!oldestIdentifier)
             oldestIdentifier = identifiers_[position];
-        unindexPosition(position);
-        nodes_[position] = nullptr;
-        --count_;
+        removeAt(position);
     }
-    if (count_ == 0)
-        releaseStorage();
-    else if (used_ - count_ > count_)
-        compact(); // more removed entries than listed ones: the scans stay proportional to the list
     return oldestIdentifier;
+}
+
+void DeviceInventory::removeAt(uint32_t position) noexcept {
+    unindexPosition(position);
+    nodes_[position] = nullptr;
+    --count_;
 }
 
 void DeviceInventory::clear() noexcept { releaseStorage(); }

@@ -35,8 +35,11 @@ public:
     // the node is not listed.
     void append(iDeviceNode *node, uint32_t identifier);
     // Caller holds the lock. Drops every entry of this node object; returns the identifier it was
-    // listed under (the oldest entry's), or nothing when it was not listed.
-    std::optional<uint32_t> removeAll(iDeviceNode *node);
+    // listed under (the oldest entry's), or nothing when it was not listed. `identifier` is the one
+    // the node reads now: its entries are looked for under it in the index, and only when none is
+    // there among all entries, so that removing many devices stays linear in their number. Nodes
+    // are matched by identity; others sharing the identifier stay listed.
+    std::optional<uint32_t> removeAll(iDeviceNode *node, uint32_t identifier);
     // Caller holds the lock. Drops every entry and gives back all memory; allocates nothing.
     void clear() noexcept;
     // Caller holds the lock. The oldest listed node with the identifier the name reads as.
@@ -64,9 +67,13 @@ private:
     // Listed nodes live in one runtime block, oldest first: nodes_[0, used_) and then identifiers_
     // [0, used_) beside them. A removed entry keeps its place with a null node until the array is
     // compacted, so that positions stay in insertion order. The index by identifier is open
-    // addressing with linear probing; each slot holds a position or kEmptySlot. Removal is handed
-    // only the node, and scans the nodes: one contiguous pass, where an index by node would cost
-    // another 10 bytes per device.
+    // addressing with linear probing; each slot holds a position or kEmptySlot. Removal finds a
+    // node's entries through the index by the identifier it reads, which is the one it was listed
+    // under while the runtime keeps a node's identifier; an index by node would cost another 10
+    // bytes per device. A node found under none of its identifier's entries (one whose identifier
+    // changed, or one never listed) is looked for by a scan of the whole list. The one case this
+    // misses: a node announced as inserted twice with its identifier changed in between keeps its
+    // older entry when it is removed while reading the newer identifier.
     static constexpr uint32_t kEmptySlot = UINT32_MAX;
 
     size_t slotOf(uint32_t identifier) const noexcept;
@@ -77,6 +84,9 @@ private:
     void unindexPosition(uint32_t position) noexcept;
     void rebuildIndex() noexcept;
     void compact() noexcept;
+    bool removeListedUnder(iDeviceNode *node, uint32_t identifier) noexcept;
+    std::optional<uint32_t> removeByScan(iDeviceNode *node) noexcept;
+    void removeAt(uint32_t position) noexcept;
     void releaseStorage() noexcept;
 
     Brindle::CzuCS lock_;

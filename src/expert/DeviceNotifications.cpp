@@ -32,11 +32,13 @@ void DeviceTracking::onDeviceInserted(iDeviceNode *node) noexcept {
 }
 
 // By identity, whatever the filter says now: the runtime frees the node after this returns, so a
-// node left listed would be read after it is gone. A dropped record still wakes the worker.
+// node left listed would be read after it is gone. The identifier it reads now only says where
+// the inventory looks first. A dropped record still wakes the worker.
 void DeviceTracking::onDeviceRemoved(iDeviceNode *node) noexcept {
     try {
+        const uint32_t readNow = zu::devices::valueOf(*node, zu::devices::value::kIdentifier);
         const Brindle::CzuLock guard = inventory_.lock();
-        if (const std::optional<uint32_t> identifier = inventory_.removeAll(node))
+        if (const std::optional<uint32_t> identifier = inventory_.removeAll(node, readNow))
             notifier_.noteChange(kxSysDeviceRemoved, *identifier, true);
     } catch (...) {
     }

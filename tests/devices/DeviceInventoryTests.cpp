@@ -26,6 +26,11 @@ std::vector<std::u16string> namesOf(DeviceInventory &inventory) {
     return out;
 }
 
+// As the tracking removes a node: with the identifier it reads now.
+std::optional<uint32_t> removeNode(DeviceInventory &inventory, FakeDeviceNode &node) {
+    return inventory.removeAll(&node, node.numberAttribute(0, nullptr));
+}
+
 class DeviceInventoryTest : public ::testing::Test {
 protected:
     void SetUp() override { liveBlocksAtStart_ = vornSimLiveBlocks(); }
@@ -56,7 +61,7 @@ TEST_F(DeviceInventoryTest, FindsTheOldestNodeWithTheIdentifier) {
     EXPECT_EQ(inventory.findDevice("1a2c"), nullptr);
     EXPECT_EQ(inventory.findDevice("100001a2b"), nullptr);
 
-    EXPECT_EQ(inventory.removeAll(&a_), 0x1A2Bu);
+    EXPECT_EQ(removeNode(inventory, a_), 0x1A2Bu);
     EXPECT_EQ(inventory.findDevice("1a2b"), &sameIdAsA_);
 }
 
@@ -68,24 +73,60 @@ TEST_F(DeviceInventoryTest, RemovalDropsEveryEntryOfThatNodeOnly) {
     inventory.append(&sameIdAsA_, 0x1A2B);
     EXPECT_EQ(namesOf(inventory).size(), 4u);
 
-    EXPECT_EQ(inventory.removeAll(&a_), 0x1A2Bu);
+    EXPECT_EQ(removeNode(inventory, a_), 0x1A2Bu);
     EXPECT_EQ(namesOf(inventory), (std::vector<std::u16string>{u"000000ff", u"00001a2b"}));
-    EXPECT_EQ(inventory.removeAll(&a_), std::nullopt);
+    EXPECT_EQ(removeNode(inventory, a_), std::nullopt);
     {
         const Brindle::CzuLock guard = inventory.lock();
         EXPECT_EQ(inventory.findDevice("1a2b"), &sameIdAsA_);
     }
     // The newest, then the last one left: the order of the rest holds, and nothing stays behind.
+    // `a_` now goes under an identifier other than the one it reads, and is found all the same.
     inventory.append(&a_, 0x0001);
-    EXPECT_EQ(inventory.removeAll(&sameIdAsA_), 0x1A2Bu);
+    EXPECT_EQ(removeNode(inventory, sameIdAsA_), 0x1A2Bu);
     zu::devices::IdentifierList identifiers;
     EXPECT_EQ(inventory.listIdentifiers(identifiers), S_OK);
     EXPECT_EQ(std::vector<uint32_t>(identifiers.begin(), identifiers.end()), (std::vector<uint32_t>{0x00FF, 0x0001}));
-    EXPECT_EQ(inventory.removeAll(&a_), 0x0001u);
-    EXPECT_EQ(inventory.removeAll(&b_), 0x00FFu);
+    EXPECT_EQ(removeNode(inventory, a_), 0x0001u);
+    EXPECT_EQ(removeNode(inventory, b_), 0x00FFu);
     EXPECT_TRUE(namesOf(inventory).empty());
     inventory.append(&b_, 0x00FF);
     EXPECT_EQ(namesOf(inventory), std::vector<std::u16string>{u"000000ff"});
+}
+
+// Removal looks under the identifier the node reads now, and among all entries when none of its
+// own is there: each case says what is listed before, and what is left after removing `a_`.
+TEST_F(DeviceInventoryTest, RemovalFindsTheNodeWhateverItWasListedUnder) {
+    struct Entry {
+        FakeDeviceNode *node;
+        uint32_t identifier;
+    };
+    const struct {
+        const char *what;
+        std::vector<Entry> listed;
+        std::optional<uint32_t> answer;
+        std::vector<uint32_t> left;
+    } cases[] = {
+        {"under its identifier, twice, beside another node of it", {{&a_, 0x1A2B}, {&sameIdAsA_, 0x1A2B}, {&a_, 0x1A2B}},
+         0x1A2B, {0x1A2B}},
+        {"under another identifier, its own held by another node", {{&sameIdAsA_, 0x1A2B}, {&a_, 0x0001}, {&b_, 0x00FF}},
+         0x0001, {0x1A2B, 0x00FF}},
+        {"under another identifier, twice", {{&a_, 0x0002}, {&b_, 0x00FF}, {&a_, 0x0001}}, 0x0002, {0x00FF}},
+        {"not at all, its identifier held by another node", {{&sameIdAsA_, 0x1A2B}, {&b_, 0x00FF}}, std::nullopt,
+         {0x1A2B, 0x00FF}},
+    };
+    for (const auto &c : cases) {
+        DeviceInventory inventory;
+        for (const Entry &entry : c.listed)
+            inventory.append(entry.node, entry.identifier);
+        const Brindle::CzuLock guard = inventory.lock();
+        EXPECT_EQ(removeNode(inventory, a_), c.answer) << c.what;
+        zu::devices::IdentifierList identifiers;
+        ASSERT_EQ(inventory.listIdentifiers(identifiers), S_OK);
+        EXPECT_EQ(std::vector<uint32_t>(identifiers.begin(), identifiers.end()), c.left) << c.what;
+        EXPECT_EQ(inventory.findDevice(0x1A2B), c.left.front() == 0x1A2B ? &sameIdAsA_ : nullptr) << c.what;
+        EXPECT_EQ(removeNode(inventory, a_), std::nullopt) << c.what << ": nothing of it is left";
+    }
 }
 
 TEST_F(DeviceInventoryTest, AFailedAppendListsNothing) {
@@ -114,13 +155,13 @@ TEST_F(DeviceInventoryTest, AFailedAppendListsNothing) {
                 withA.push_back(u"00001a2b");
                 EXPECT_EQ(namesOf(inventory), withA);
                 const Brindle::CzuLock guard = inventory.lock();
-                EXPECT_EQ(inventory.removeAll(&a_), std::optional<uint32_t>(0x1A2B));
+                EXPECT_EQ(removeNode(inventory, a_), std::optional<uint32_t>(0x1A2B));
                 break;
             }
             EXPECT_EQ(namesOf(inventory), before) << after;
             const Brindle::CzuLock guard = inventory.lock();
             EXPECT_EQ(inventory.findDevice("1a2b"), nullptr) << after;
-            EXPECT_EQ(inventory.removeAll(&a_), std::nullopt) << after;
+            EXPECT_EQ(removeNode(inventory, a_), std::nullopt) << after;
         }
     }
     EXPECT_EQ(vornSimLiveBlocks(), liveBlocksAtStart_);
@@ -138,7 +179,7 @@ TEST_F(DeviceInventoryTest, AnEmptiedInventoryHoldsNoRuntimeMemory) {
     EXPECT_GT(vornSimLiveBlocks(), emptyInventoryBlocks);
     const Brindle::CzuLock guard = inventory.lock();
     for (FakeDeviceNode &node : nodes)
-        EXPECT_TRUE(inventory.removeAll(&node).has_value());
+        EXPECT_TRUE(removeNode(inventory, node).has_value());
     EXPECT_EQ(vornSimLiveBlocks(), emptyInventoryBlocks);
 }
 
@@ -167,7 +208,7 @@ TEST_F(DeviceInventoryTest, AgreesWithAPlainListThroughGrowthAndRemoval) {
         }
         const bool listed = std::any_of(expected.begin(), expected.end(), [&](const Listed &e) { return e.node == &node; });
         const Brindle::CzuLock guard = inventory.lock();
-        EXPECT_EQ(inventory.removeAll(&node), listed ? std::optional<uint32_t>(identifier) : std::nullopt);
+        EXPECT_EQ(removeNode(inventory, node), listed ? std::optional<uint32_t>(identifier) : std::nullopt);
         expected.erase(std::remove_if(expected.begin(), expected.end(), [&](const Listed &e) { return e.node == &node; }),
                        expected.end());
     }
@@ -203,7 +244,7 @@ TEST_F(DeviceInventoryTest, RemovingMostNodesKeepsOrderAndLookUps) {
             kept.push_back(identifier);
             continue;
         }
-        ASSERT_EQ(inventory.removeAll(&nodes[i]), std::optional<uint32_t>(identifier)) << i;
+        ASSERT_EQ(removeNode(inventory, nodes[i]), std::optional<uint32_t>(identifier)) << i;
         ASSERT_EQ(inventory.findDevice(identifier), nullptr) << i;
     }
     for (uint32_t i = 3; i < nodes.size(); i += 10)
@@ -228,7 +269,7 @@ TEST_F(DeviceInventoryTest, ClearEmptiesWithoutAllocatingAndLeavesItUsable) {
     EXPECT_EQ(vornSimLiveBlocks(), emptyInventoryBlocks);
     EXPECT_TRUE(namesOf(inventory).empty());
     EXPECT_EQ(inventory.findDevice(0x1A2B), nullptr);
-    EXPECT_EQ(inventory.removeAll(&a_), std::nullopt);
+    EXPECT_EQ(removeNode(inventory, a_), std::nullopt);
     inventory.clear(); // an empty one too
     inventory.append(&a_, 0x1A2B);
     EXPECT_EQ(namesOf(inventory), std::vector<std::u16string>{u"00001a2b"});

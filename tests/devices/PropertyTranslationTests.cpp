@@ -58,7 +58,7 @@ protected:
         bag.setterAnswer = E_FAIL; // a setter's failure must not stop the fill
         EXPECT_EQ(fillProperties(*inventory_, wcharText(name).c_str(), bag), expected);
         EXPECT_EQ(bag.readCalls, 0) << "the fill only writes";
-        inventory_->removeAll(&node);
+        inventory_->removeAll(&node, node.numberAttribute(0, nullptr));
         return recordedTags(bag);
     }
 
@@ -255,7 +255,7 @@ TEST_F(PropertyTranslationTest, TextWhoseBufferCouldNotGrowFailsTheFill) {
     bag.setterAnswer = E_FAIL;
     EXPECT_THROW(fillProperties(*inventory_, wcharText(u"14").c_str(), bag), std::bad_alloc);
     EXPECT_EQ(recordedTags(bag).count(kTagVendorName), 0u);
-    inventory_->removeAll(&node);
+    inventory_->removeAll(&node, node.numberAttribute(0, nullptr));
 }
 
 // Whichever setter runs out of memory, the fill fails with E_OUTOFMEMORY rather than answer
@@ -281,7 +281,7 @@ TEST_F(PropertyTranslationTest, SetterOutOfMemoryFailsTheFillAtEveryWrite) {
         EXPECT_EQ(status, E_OUTOFMEMORY) << "write " << write;
         EXPECT_EQ(bag.writes, write) << "nothing is written after the failed one";
     }
-    inventory_->removeAll(&node);
+    inventory_->removeAll(&node, node.numberAttribute(0, nullptr));
 }
 
 TEST_F(PropertyTranslationTest, NamesOfNoListedDeviceWriteNothing) {
@@ -293,7 +293,7 @@ TEST_F(PropertyTranslationTest, NamesOfNoListedDeviceWriteNothing) {
     bag.setterAnswer = E_FAIL;
     EXPECT_EQ(fillProperties(*inventory_, nullptr, bag), KXSYS_E_NO_ITEM);
     EXPECT_EQ(bag.writes, 0);
-    inventory_->removeAll(&node);
+    inventory_->removeAll(&node, node.numberAttribute(0, nullptr));
 }
 
 // Short names of ASCII units are read in place, longer ones and others through the system code
@@ -357,6 +357,6 @@ TEST_F(PropertyTranslationTest, ByIdentifierFillsAsByNameFromTheOldestNode) {
     EXPECT_EQ(recordedTags(again), recordedTags(byName)) << "a text left by the last device does not leak into the next";
     EXPECT_EQ(recordedTags(byIdentifier).at(kTagNodeName), RecordedValue(std::u16string(u"Older")));
     EXPECT_EQ(unlisted.writes, 0);
-    inventory_->removeAll(&older);
-    inventory_->removeAll(&newer);
+    inventory_->removeAll(&older, older.numberAttribute(0, nullptr));
+    inventory_->removeAll(&newer, newer.numberAttribute(0, nullptr));
 }

@@ -105,7 +105,7 @@ protected:
         } catch (const std::bad_alloc &) {
         }
         vornSimFailAllocations(0, 0);
-        inventory.removeAll(&node);
+        inventory.removeAll(&node, node.numberAttribute(0, nullptr));
         return tags;
     }
 
